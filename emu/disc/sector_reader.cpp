@@ -1,0 +1,152 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "emu/disc/disc.h"
+#include "emu/sector/sector.h"
+
+namespace kel::emu {
+
+namespace {
+
+constexpr std::size_t kSubheader = 16;  // mode 2: subheader at 16..23
+constexpr std::uint8_t kSubmodeForm2 = 0x20;
+constexpr std::size_t kForm1CheckFields = 2072;  // EDC, then P and Q parity, to the end
+constexpr std::size_t kForm2Edc = 2348;
+
+bool allZero(std::span<const std::uint8_t> bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+// Unstored gap sectors as a writer lays them down: digital silence in an
+// audio track, zero user data in a data track's own mode. XA tracks get
+// form 2 gap sectors (submode 0x20), the form writers use for the gaps
+// around an XA track.
+void generateGap(const Track& track, std::int32_t lba, sector::Raw out) {
+    std::fill(out.begin(), out.end(), 0);
+    switch (track.format) {
+        case SectorFormat::Audio:
+            return;
+        case SectorFormat::Mode1:
+            sector::encodeMode1(out, lba);
+            return;
+        case SectorFormat::Mode2:
+            out[kSubheader + 2] = kSubmodeForm2;
+            out[kSubheader + 6] = kSubmodeForm2;
+            sector::encodeMode2Form2(out, lba);
+            return;
+    }
+}
+
+// A MODE2/2336 sector: the stored bytes follow sync and header. Images made
+// from raw reads already carry EDC (and for form 1 P/Q parity) and keep
+// them, bad ones included; images made from user data leave those fields
+// zero, and they are computed per the subheader's form bit.
+void completeMode2(std::int32_t lba, sector::Raw out) {
+    const bool form2 = (out[kSubheader + 2] & kSubmodeForm2) != 0;
+    const std::span<const std::uint8_t> checkFields =
+        form2 ? std::span<const std::uint8_t>(out).subspan(kForm2Edc)
+              : std::span<const std::uint8_t>(out).subspan(kForm1CheckFields);
+    if (!allZero(checkFields)) {
+        sector::encodeMode2Formless(out, lba);
+    } else if (form2) {
+        sector::encodeMode2Form2(out, lba);
+    } else {
+        sector::encodeMode2Form1(out, lba);
+    }
+}
+
+}  // namespace
+
+struct SectorReader::Impl {
+    Disc disc;
+    std::vector<int> descriptors;  // -1 where the file could not be opened
+    std::vector<std::string> openErrors;
+
+    std::optional<std::string> read(std::size_t file, std::uint64_t offset,
+                                    std::span<std::uint8_t> into) const {
+        const auto name = disc.files[file].string();
+        if (descriptors[file] < 0) {
+            return name + ": cannot open: " + openErrors[file];
+        }
+        std::size_t done = 0;
+        while (done < into.size()) {
+            const auto at = offset + done;
+            const auto got = ::pread(descriptors[file], into.data() + done, into.size() - done,
+                                     static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                return name + ": read error at byte " + std::to_string(at) + ": " +
+                       std::generic_category().message(errno);
+            }
+            if (got == 0) {
+                return name + ": ends at byte " + std::to_string(at) +
+                       ", shorter than when the disc was loaded";
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        return std::nullopt;
+    }
+};
+
+SectorReader::SectorReader(const Disc& disc) : impl_(new Impl{disc, {}, {}}) {
+    for (const auto& path : disc.files) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        impl_->descriptors.push_back(fd);
+        impl_->openErrors.push_back(fd < 0 ? std::generic_category().message(errno) : "");
+    }
+}
+
+SectorReader::~SectorReader() {
+    for (const int fd : impl_->descriptors) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    delete impl_;
+}
+
+std::optional<std::string> SectorReader::readRaw(std::int32_t lba,
+                                                 std::span<std::uint8_t, kRawSectorSize> out) {
+    const Track* track = impl_->disc.trackAt(lba);
+    if (track == nullptr) {
+        return "LBA " + std::to_string(lba) + " lies outside the disc";
+    }
+    if (lba < track->storedFrom || lba >= track->storedTo) {
+        generateGap(*track, lba, out);
+        return std::nullopt;
+    }
+    const auto size = storedSectorSize(track->storage);
+    const auto offset =
+        track->fileOffset + static_cast<std::uint64_t>(lba - track->storedFrom) * size;
+    const std::size_t at = track->storage == StorageFormat::Raw2352 ? 0 : kSubheader;
+    if (auto error = impl_->read(track->file, offset, out.subspan(at, size))) {
+        return error;
+    }
+    switch (track->storage) {
+        case StorageFormat::Raw2352:
+            if (track->byteSwapped) {
+                for (std::size_t i = 0; i + 1 < out.size(); i += 2) {
+                    std::swap(out[i], out[i + 1]);
+                }
+            }
+            break;
+        case StorageFormat::Cooked2048:
+            std::fill(out.begin(), out.begin() + at, 0);
+            std::fill(out.begin() + at + size, out.end(), 0);
+            sector::encodeMode1(out, lba);
+            break;
+        case StorageFormat::Mode2_2336:
+            completeMode2(lba, out);
+            break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace kel::emu
