@@ -28,7 +28,11 @@ struct FaultSet {
     std::vector<LbaRange> marginal;  // recovered: 1/18/00 with PER, slow without, 3/11/00 with DCR
     std::vector<LbaRange> other;     // 4/44/00
     std::vector<std::uint8_t> rejectedOpcodes;  // answered 5/20/00
-    int becomingReadyPolls = 0;                 // 2/04/01 for this many commands after a load
+    // Answered with the status BUSY, or RESERVATION CONFLICT, without sense:
+    // a drive busy with, or reserved by, another initiator.
+    std::vector<std::uint8_t> busyOpcodes;
+    std::vector<std::uint8_t> reservedOpcodes;
+    int becomingReadyPolls = 0;  // 2/04/01 for this many commands after a load
     // Sense key, ASC, ASCQ of a read of a block that holds nothing.
     std::array<std::uint8_t, 3> unwrittenSense{0x5, 0x21, 0x00};
 };

@@ -37,6 +37,12 @@ Apply ranges(std::vector<LbaRange> FaultSet::*field) {
     };
 }
 
+Apply opcodes(std::vector<std::uint8_t> FaultSet::*field) {
+    return [=](Reading& r, std::string_view v) {
+        return store(descriptor::parseHexBytes(v), r.drive.faults.*field);
+    };
+}
+
 // The keys of this version, as docs/emulated-drive.md lists them.
 const std::vector<Key>& keys() {
     static const std::vector<Key> table = [] {
@@ -79,10 +85,9 @@ const std::vector<Key>& keys() {
             {"faults", "hard", ranges(&FaultSet::hard)},
             {"faults", "marginal", ranges(&FaultSet::marginal)},
             {"faults", "other", ranges(&FaultSet::other)},
-            {"faults", "reject-opcodes",
-             [](Reading& r, std::string_view v) {
-                 return store(descriptor::parseHexBytes(v), r.drive.faults.rejectedOpcodes);
-             }},
+            {"faults", "reject-opcodes", opcodes(&FaultSet::rejectedOpcodes)},
+            {"faults", "busy-opcodes", opcodes(&FaultSet::busyOpcodes)},
+            {"faults", "reservation-conflict-opcodes", opcodes(&FaultSet::reservedOpcodes)},
             {"faults", "becoming-ready-polls", [](Reading& r, std::string_view v) {
                  return store(descriptor::parseCount(v, 10000), r.drive.faults.becomingReadyPolls);
              }}};

@@ -49,7 +49,8 @@ struct CommandData {
 struct Outcome {
     std::optional<scsi::Sense> sense;  // set: CHECK CONDITION
     std::size_t transferred = 0;
-    bool overrun = false;  // the reply was longer than the host's buffer
+    bool overrun = false;                       // the reply was longer than the host's buffer
+    std::uint8_t status = scsi::status::kGood;  // without sense: GOOD, BUSY, ...
 };
 
 struct DriveContext {

@@ -12,14 +12,21 @@ namespace kel::emu {
 
 namespace {
 
-bool rejected(std::uint8_t opcode, const DriveDescription& drive) {
-    const auto& list = drive.faults.rejectedOpcodes;
+bool listed(std::uint8_t opcode, const std::vector<std::uint8_t>& list) {
     return std::find(list.begin(), list.end(), opcode) != list.end();
 }
 
-// The central gate: unit attention first (a drive reports it before anything
+// The central gate: a drive held by another initiator first (it takes no
+// command at all), then unit attention (a drive reports it before anything
 // else), then the opcode, then the medium; only then the handler.
 Outcome run(const CommandEntry* entry, DriveContext& context, const CommandData& command) {
+    const FaultSet& faults = context.drive.faults;
+    const bool busy = listed(command.cdb[0], faults.busyOpcodes);
+    if (busy || listed(command.cdb[0], faults.reservedOpcodes)) {
+        Outcome held;
+        held.status = busy ? scsi::status::kBusy : scsi::status::kReservationConflict;
+        return held;
+    }
     const bool ignoresAttention =
         entry != nullptr && (entry->flags & command_flag::kIgnoresAttention) != 0;
     if (!ignoresAttention) {
@@ -27,7 +34,7 @@ Outcome run(const CommandEntry* entry, DriveContext& context, const CommandData&
             return fail(*attention);
         }
     }
-    if (entry == nullptr || rejected(command.cdb[0], context.drive)) {
+    if (entry == nullptr || listed(command.cdb[0], faults.rejectedOpcodes)) {
         return fail(sense::kInvalidOpcode);
     }
     if ((entry->flags & command_flag::kNeedsMedium) != 0) {
@@ -138,7 +145,7 @@ scsi::Result DriveModel::execute(std::span<const std::uint8_t> cdb, scsi::Direct
         return result;
     }
     lastSense_ = outcome.sense;
-    result.status = outcome.sense ? scsi::status::kCheckCondition : scsi::status::kGood;
+    result.status = outcome.sense ? scsi::status::kCheckCondition : outcome.status;
     if (outcome.sense) {
         result.sense = *outcome.sense;
     }

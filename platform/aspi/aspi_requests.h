@@ -51,7 +51,9 @@ inline constexpr std::uint8_t SS_NO_SUCH_DEVICE = 0x92;
 inline constexpr std::uint8_t HASTAT_OK = 0x00;
 inline constexpr std::uint8_t HASTAT_TIMEOUT = 0x09;
 inline constexpr std::uint8_t HASTAT_COMMAND_TIMEOUT = 0x0B;
-// The drive moved more or fewer bytes than the block's buffer holds.
+// The drive had more data than the block's buffer holds; a reply shorter
+// than the buffer completes the block, with SRB_Transferred saying how much
+// came.
 inline constexpr std::uint8_t HASTAT_DO_DU = 0x12;
 // The command did not reach the drive or did not come back from it.
 inline constexpr std::uint8_t HASTAT_TRANSPORT_FAILURE = 0x20;

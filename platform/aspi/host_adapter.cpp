@@ -70,7 +70,9 @@ void endCommand(std::span<std::uint8_t> buffer, scsi::Direction direction, std::
         publishStatus(block.head, SS_ERR);
         return;
     }
-    if (result.ok() && (result.overrun || result.transferred != buffer.size())) {
+    // A reply shorter than the buffer is the rule (an allocation length is
+    // a limit); only a drive that had more than the buffer holds lost data.
+    if (result.ok() && result.overrun) {
         block.SRB_HaStat = HASTAT_DO_DU;
         publishStatus(block.head, SS_ERR);
         return;

@@ -18,6 +18,7 @@ namespace status {
 inline constexpr std::uint8_t kGood = 0x00;
 inline constexpr std::uint8_t kCheckCondition = 0x02;
 inline constexpr std::uint8_t kBusy = 0x08;
+inline constexpr std::uint8_t kReservationConflict = 0x18;
 }  // namespace status
 
 // Fixed-format (0x70) sense data. Descriptor-format sense from the kernel is

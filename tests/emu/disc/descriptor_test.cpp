@@ -48,6 +48,8 @@ TEST_F(Descriptor, EveryKeyReachesTheDriveDescription) {
         "marginal = 20-21\n"
         "other = 7\n"
         "reject-opcodes = 0x43, be 51\n"
+        "busy-opcodes = 28\n"
+        "reservation-conflict-opcodes = 0x00, 0x25\n"
         "becoming-ready-polls = 3\n");
     const auto loaded = expectLoaded(loadDrive(path));
     const auto& drive = loaded.drive;
@@ -73,6 +75,8 @@ TEST_F(Descriptor, EveryKeyReachesTheDriveDescription) {
     ASSERT_EQ(drive.faults.other.size(), 1u);
     EXPECT_EQ(drive.faults.other[0].first, 7);
     EXPECT_EQ(drive.faults.rejectedOpcodes, (std::vector<std::uint8_t>{0x43, 0xBE, 0x51}));
+    EXPECT_EQ(drive.faults.busyOpcodes, (std::vector<std::uint8_t>{0x28}));
+    EXPECT_EQ(drive.faults.reservedOpcodes, (std::vector<std::uint8_t>{0x00, 0x25}));
     EXPECT_EQ(drive.faults.becomingReadyPolls, 3);
 }
 

@@ -61,9 +61,20 @@ TEST_F(UnitCommands, ReadCapacityGivesLastBlockAndLength) {
 TEST_F(UnitCommands, UnknownAndRejectedOpcodesAreInvalid) {
     DriveDescription description;
     description.faults.rejectedOpcodes = {0x43};
+    description.faults.busyOpcodes = {0x25};
+    description.faults.reservedOpcodes = {0x00};
     useDrive(description);
     EXPECT_TRUE(in({0xFF, 0, 0, 0, 0, 0}, 16).senseIs(5, 0x20, 0));
     EXPECT_TRUE(in({0x43, 0, 0, 0, 0, 0, 0, 0, 12, 0}, 12).senseIs(5, 0x20, 0));
+    // A drive held by another initiator answers with its status alone, even
+    // before the unit attention of its first command.
+    drive->reset();
+    Reply held = in({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8);
+    EXPECT_EQ(held.result.status, scsi::status::kBusy);
+    EXPECT_EQ(held.result.transferred, 0u);
+    EXPECT_EQ(none({0x00, 0, 0, 0, 0, 0}).result.status, scsi::status::kReservationConflict);
+    EXPECT_TRUE(none({0x2B, 0, 0, 0, 0, 0, 0, 0, 0, 0}).senseIs(6, 0x29, 0))
+        << "the attention still waits";
     // MMC personality: no 6-byte mode commands, no READ LONG.
     EXPECT_TRUE(in({0x1A, 0, 0x3F, 0, 255, 0}, 255).senseIs(5, 0x20, 0));
     EXPECT_TRUE(in({0x3E, 0, 0, 0, 0, 0, 0, 0x09, 0x30, 0}, 2352).senseIs(5, 0x20, 0));

@@ -160,29 +160,44 @@ TEST_F(HostAdapterTest, CommandsEndWithTheDriveData) {
     EXPECT_EQ(drive_->commands().back().direction, scsi::Direction::None);
 }
 
-// A transfer short of the buffer, or a drive that had more than the buffer
-// held, is never a plain completion.
-TEST_F(HostAdapterTest, OverAndUnderrunsHaveTheirOwnStatus) {
+// A drive that had more than the buffer held is never a plain completion; a
+// reply shorter than the buffer is (an allocation length is a limit), and
+// says how much came. A status other than GOOD or CHECK CONDITION ends the
+// block as an error that carries the drive's status.
+TEST_F(HostAdapterTest, EachEndOfACommandHasItsStatus) {
     const std::vector<std::uint8_t> reply(36, 0x11);
     struct Case {
         std::size_t buffer;
         std::uint8_t flags;
+        std::uint8_t targetStatus;
+        std::uint8_t status;
+        std::uint8_t haStat;
         std::uint32_t transferred;
     };
-    const Case cases[] = {{64, SRB_DIR_IN, 36}, {10, SRB_DIR_IN, 10}, {0, 0, 0}};
+    const Case cases[] = {
+        {64, SRB_DIR_IN, 0x00, SS_COMP, HASTAT_OK, 36},  // short reply
+        {36, SRB_DIR_IN, 0x00, SS_COMP, HASTAT_OK, 36},
+        {10, SRB_DIR_IN, 0x00, SS_ERR, HASTAT_DO_DU, 10},  // overrun
+        {0, 0, 0x00, SS_ERR, HASTAT_DO_DU, 0},             // data for a block without a buffer
+        {64, SRB_DIR_IN, scsi::status::kBusy, SS_ERR, HASTAT_OK, 0},
+        {64, SRB_DIR_IN, 0x18, SS_ERR, HASTAT_OK, 0},  // reservation conflict
+    };
     for (const Case& c : cases) {
-        drive_->queue(ScriptedReply::good(reply));
+        ScriptedReply scripted = ScriptedReply::good(reply);
+        if (c.targetStatus != 0) {
+            scripted.status = c.targetStatus;
+            scripted.transferred = 0;
+        }
+        drive_->queue(scripted);
         std::vector<std::uint8_t> buffer(c.buffer);
         SrbExecScsiCmd srb = command(0x12, c.flags | SRB_EVENT_NOTIFY, buffer);
-        EXPECT_EQ(run(adapter_, srb.head), SS_ERR) << c.buffer;
-        EXPECT_EQ(srb.SRB_HaStat, HASTAT_DO_DU) << c.buffer;
-        EXPECT_EQ(srb.SRB_TargStat, scsi::status::kGood);
+        SCOPED_TRACE(::testing::Message()
+                     << c.buffer << " bytes, drive status " << +c.targetStatus);
+        EXPECT_EQ(run(adapter_, srb.head), c.status);
+        EXPECT_EQ(srb.SRB_HaStat, c.haStat);
+        EXPECT_EQ(srb.SRB_TargStat, c.targetStatus);
         EXPECT_EQ(srb.SRB_Transferred, c.transferred);
     }
-    drive_->queue(ScriptedReply::good(reply));
-    std::vector<std::uint8_t> exact(36);
-    SrbExecScsiCmd srb = command(0x12, SRB_DIR_IN | SRB_EVENT_NOTIFY, exact);
-    EXPECT_EQ(run(adapter_, srb.head), SS_COMP);
 }
 
 // A drive that hangs ends as a time-out of the command, well before the two
