@@ -14,6 +14,8 @@ constexpr std::size_t kWorkBytes = 2048;
 // Resends of the opening MODE SENSE after a unit attention, a drive that
 // is becoming ready, or a switch to the 10-byte command.
 constexpr int kModeSenseResends = 5;
+// The Q selection before the database and the drive's pages have spoken.
+constexpr std::uint8_t kSubQUnset = 0xFF;
 
 // Vendor and product identification as one text: trailing blanks removed,
 // runs of blanks made one. Bytes that are no printable ASCII become blanks,
@@ -54,7 +56,7 @@ bool CommandDevice::openWithInquiry(std::span<const std::uint8_t> inquiry) {
     }
     p.TrkInfo = 0xFF;
     p.ModeLen = 1;
-    p.SubQVal = 2;
+    p.SubQVal = kSubQUnset;
     if (!LoadProfile(p)) {
         return false;
     }
@@ -63,6 +65,13 @@ bool CommandDevice::openWithInquiry(std::span<const std::uint8_t> inquiry) {
     // empty command bytes.
     const bool modeData = readModePages();
     applyProfileDefaults();
+    if (p.SubQVal == kSubQUnset) {
+        // The selection that brings each sector with its 16 bytes of
+        // formatted Q: 2 in READ CD, 1 in the vendor CD-DA reads (whose 2
+        // brings the raw 96 sub-channel bytes, more than the read has room
+        // for).
+        p.SubQVal = p.mmcCdda ? 2 : 1;
+    }
     if (modeData) {
         classifyMedium();
     }

@@ -22,7 +22,10 @@ bool SptiDevice::sendOnce(DeviceCommand& command) {
         end.senseAscq = result.sense.ascq();
     }
     end.returned = end.reachedDrive ? result.transferred : 0;
-    return result.ok();
+    // A drive that had more than the buffer holds answered another question
+    // than the one asked: what did fit is laid out otherwise than the caller
+    // reads it.
+    return result.ok() && !result.overrun;
 }
 
 bool SptiDevice::ExecuteCommand(DeviceCommand& command, bool handleErrors) {

@@ -16,23 +16,13 @@ namespace {
 
 using testing::writeFile;
 
-class AspiEmulatedDrive : public testing::AspiFixture {
+class AspiEmulatedDrive : public testing::EmulatedAspiFixture {
 protected:
     void SetUp() override {
-        AspiFixture::SetUp();
-        std::filesystem::create_directories(folder_ / "runtime");
-        ::setenv("KEL_RUNTIME_DIR", (folder_ / "runtime").c_str(), 1);
+        EmulatedAspiFixture::SetUp();
         writeFile(folder_ / "data.iso", std::string(600 * 2048, '\0'));
         writeFile(folder_ / "audio.bin", std::string(600 * 2352, '\0'));
-        writeFile(folder_ / "audio.cue",
-                  "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
-    }
-    void TearDown() override {
-        device_.reset();
-        UnloadAspi();
-        ::unsetenv("KEL_DRIVES");
-        ::unsetenv("KEL_RUNTIME_DIR");
-        AspiFixture::TearDown();
+        writeAudioSheet();
     }
 
     void descriptor(const std::string& name, const std::string& image,
@@ -119,8 +109,6 @@ TEST_F(AspiEmulatedDrive, MmcCddaAndRawModes) {
 }
 
 TEST_F(AspiEmulatedDrive, Scsi2BlockLengthSwitchAndVendorCddaRead) {
-    writeFile(folder_ / "ASPIDEV.DDB", "[ACME]\r\n\tCDROM-4000:SubQVal=1\r\n");
-    SetDatabaseFileName(folder_ / "ASPIDEV.DDB");
     startOne("scsi2", "data.iso", "vendor-cdda-read = on\n[faults]\nreject-opcodes = 0x15\n");
     EXPECT_EQ(device_->profile->CDDACmd, 0xD9);
     ASSERT_TRUE(device_->SetRawMode(true));

@@ -83,4 +83,30 @@ protected:
     std::unique_ptr<AspiDevice> device_;
 };
 
+// The manager library itself, over emulated drives whose shared state lives
+// in the test's folder; the drives are named by KEL_DRIVES.
+class EmulatedAspiFixture : public AspiFixture {
+protected:
+    void SetUp() override {
+        AspiFixture::SetUp();
+        std::filesystem::create_directories(folder_ / "runtime");
+        ::setenv("KEL_RUNTIME_DIR", (folder_ / "runtime").c_str(), 1);
+    }
+    void TearDown() override {
+        unload();
+        ::unsetenv("KEL_RUNTIME_DIR");
+        AspiFixture::TearDown();
+    }
+    void unload() {
+        device_.reset();
+        UnloadAspi();
+        ::unsetenv("KEL_DRIVES");
+    }
+    // audio.cue: one audio track over the whole of audio.bin.
+    void writeAudioSheet() {
+        writeFile(folder_ / "audio.cue",
+                  "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    }
+};
+
 }  // namespace kel::diag::testing

@@ -17,19 +17,8 @@ namespace {
 
 using testing::writeFile;
 
-class AspiManager : public testing::AspiFixture {
+class AspiManager : public testing::EmulatedAspiFixture {
 protected:
-    void SetUp() override {
-        AspiFixture::SetUp();
-        std::filesystem::create_directories(folder_ / "runtime");
-        ::setenv("KEL_RUNTIME_DIR", (folder_ / "runtime").c_str(), 1);
-    }
-    void TearDown() override {
-        UnloadAspi();
-        ::unsetenv("KEL_DRIVES");
-        ::unsetenv("KEL_RUNTIME_DIR");
-        AspiFixture::TearDown();
-    }
     // The one emulated drive D: on a small data disc.
     void configureOneDrive() {
         writeFile(folder_ / "disc.iso", std::string(300 * 2048, '\0'));

@@ -113,9 +113,6 @@ TEST_F(EmulatedDrive, MmcOpen) {
 
 TEST_F(EmulatedDrive, Scsi2OpenAndAudioDiscClass) {
     writeAudioDisc();
-    // This drive's vendor read selects Q data with 1, not MMC's 2.
-    writeFile(folder_ / "ASPIDEV.DDB", "[ACME]\r\n\tCDROM-4000:SubQVal=1\r\n");
-    SetDatabaseFileName(folder_ / "ASPIDEV.DDB");
     openDrive("scsi2", "vendor-cdda-read = on\n");
     DeviceProfile& p = *device_->profile;
     EXPECT_EQ(device_->atapi, 0);
@@ -124,6 +121,7 @@ TEST_F(EmulatedDrive, Scsi2OpenAndAudioDiscClass) {
     EXPECT_EQ(p.CDDACmd, 0xD9);
     EXPECT_EQ(p.CDDAMSF, 1);
     EXPECT_EQ(p.SpeedCode, 1);
+    EXPECT_EQ(p.SubQVal, 1) << "the vendor read's Q selection";
     EXPECT_EQ(device_->blockLength, 2048);
     EXPECT_EQ(device_->mediumClass & medium_class::kNoDataTrack, medium_class::kNoDataTrack);
     // CD-DA through the vendor MSF read, with and without Q.
