@@ -54,6 +54,10 @@ void SptiDevice::applyProfileDefaults() {
     CommandDevice::applyProfileDefaults();
     if (vendorDrive) {
         profile->SpeedCode = 1;
+    } else if (profile->mmcCdda && profile->SpeedCode == 0xFF) {
+        // An MMC drive takes SET CD SPEED; without it no speed could be set
+        // on a drive that the database does not name.
+        profile->SpeedCode = 0;
     }
 }
 

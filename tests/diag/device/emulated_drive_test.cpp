@@ -258,16 +258,29 @@ TEST_F(EmulatedDrive, CddaReadOfADataSector) {
     }
 }
 
+// Without a database entry: the vendor speed page on the older drive, SET
+// CD SPEED on the MMC drive; an entry's own way is kept.
 TEST_F(EmulatedDrive, SpeedInBothPersonalities) {
     writeDataDisc();
-    openDrive("scsi2");
-    EXPECT_TRUE(device_->SetSpeed(8)) << "vendor speed page";
-    writeFile(folder_ / "ASPIDEV.DDB", "[ACME]\r\n\tCDROM-4000:SpeedCode=0\r\n");
-    SetDatabaseFileName(folder_ / "ASPIDEV.DDB");
-    openDrive("mmc");
-    EXPECT_EQ(device_->profile->SpeedCode, 0);
-    EXPECT_TRUE(device_->SetSpeed(8));
-    EXPECT_TRUE(device_->SetSpeed(0));
+    struct Case {
+        const char* personality;
+        const char* entry;
+        std::uint8_t speedCode;
+    };
+    for (const Case& c :
+         {Case{"scsi2", "", 1}, Case{"mmc", "", 0}, Case{"mmc", "SpeedCode=1", 1}}) {
+        SCOPED_TRACE(std::string(c.personality) + " " + c.entry);
+        writeFile(folder_ / "ASPIDEV.DDB",
+                  *c.entry ? std::string("[ACME]\r\n\tCDROM-4000:") + c.entry + "\r\n" : "");
+        SetDatabaseFileName(folder_ / "ASPIDEV.DDB");
+        openDrive(c.personality);
+        EXPECT_EQ(device_->profile->SpeedCode, c.speedCode);
+        if (!*c.entry) {
+            EXPECT_TRUE(device_->SetSpeed(8));
+            EXPECT_TRUE(device_->SetSpeed(0));
+        }
+    }
+    EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(EmulatedDrive, LoadAndEjectMoveTheTray) {

@@ -129,7 +129,7 @@ TEST_F(SptiOpen, MmcDriveFromItsModePages) {
     EXPECT_EQ(p.CDDACmd, 0xBE);
     EXPECT_EQ(p.CDDAScan, 1);
     EXPECT_EQ(p.Raw, 1);
-    EXPECT_EQ(p.SpeedCode, 0xFF);
+    EXPECT_EQ(p.SpeedCode, 0) << "SET CD SPEED";
     EXPECT_EQ(p.SubQVal, 2);
     std::array<std::uint8_t, 30> copy{};
     EXPECT_TRUE(device_->GetCapabilitiesPage(copy));
