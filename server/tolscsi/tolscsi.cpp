@@ -62,7 +62,7 @@ Status statusOf(const scsi::Result& result) {
         return status::kTransport + static_cast<Status>(result.error.code);
     }
     if (result.status == scsi::status::kGood) {
-        return status::kGood;
+        return result.overrun ? status::kOverrun : status::kGood;
     }
     if (result.status != scsi::status::kCheckCondition) {
         return status::kScsiStatus + result.status;

@@ -26,6 +26,9 @@ inline constexpr Status kNoDevice = 0x30000;       // device number not configur
 inline constexpr Status kScsiStatus = 0x40000;     // + status byte (BUSY, RESERVATION CONFLICT...)
 inline constexpr Status kBadArgument = 0x50000;    // a length or count the call cannot honour
 inline constexpr Status kShortTransfer = 0x60000;  // a read moved fewer bytes than it asked for
+// The drive had more for the command than its buffer holds: what came is
+// laid out otherwise than asked (audio sectors in a read of data sectors).
+inline constexpr Status kOverrun = 0x70000;
 }  // namespace status
 
 Status statusOf(const scsi::Result& result);

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "emu/drive/emulated_drive.h"
 #include "fake_drive.h"
 #include "server/sense_code_names.h"
 #include "server_test_rig.h"
+#include "tests/support/temp_folder.h"
 
 namespace kel::server::testing {
 namespace {
@@ -187,6 +189,53 @@ TEST_F(Requests, RawReadsWithoutRawBlocksFailInsteadOfPadding) {
     std::string shortTransfer = std::to_string(tolscsi::status::kShortTransfer);
     EXPECT_EQ(shortRig.request({"9263", "0", "16", "0", "2"}),
               (Lines{"9263", "", shortTransfer, "2"}));
+}
+
+// Cooked runs on an emulated MMC drive whose disc has a data track (blocks
+// 0-299) and an audio track (300-599): READ CD's user data of an audio
+// sector is all its 2352 bytes, more than the 2048 a cooked sector has room
+// for, so a run that reaches the audio track fails whole.
+TEST(CookedRuns, AudioSectorsInACookedRunFailTheRun) {
+    test::TempFolder folder;
+    std::string data;
+    for (int block = 0; block < 300; ++block) {
+        data.append(2048, static_cast<char>(block));
+    }
+    folder.write("data.iso", data);
+    folder.write("audio.bin", std::string(300 * 2352, '\x5A'));
+    folder.write("mixed.cue",
+                 "FILE \"data.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                 "FILE \"audio.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    std::string error;
+    std::shared_ptr<scsi::Transport> emulated = emu::openEmulatedDrive(folder / "mixed.cue", error);
+    ASSERT_TRUE(emulated) << error;
+    ServerRig rig;
+    rig.drive(0).setResponder(
+        [emulated](const scsi::RecordedCommand& command, std::span<std::uint8_t> buffer) {
+            return emulated->execute(command.cdb, command.direction, buffer, command.timeout);
+        });
+    const std::string overrun = std::to_string(tolscsi::status::kOverrun);
+    struct Case {
+        int block;
+        int count;
+        bool reads;
+    };
+    for (const Case& c : {Case{16, 2, true}, Case{269, 31, true}, Case{400, 2, false},
+                          Case{290, 20, false}, Case{599, 1, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.count << " from " << c.block);
+        const Lines request{"9262", "0", std::to_string(c.block), "0", std::to_string(c.count)};
+        if (!c.reads) {
+            EXPECT_EQ(rig.request(request), (Lines{"9262", "", overrun, "2"}));
+            continue;
+        }
+        rig.request(request);
+        const Bytes& reply = rig.lastReply();
+        ASSERT_EQ(reply.size(), static_cast<std::size_t>(c.count) * 2048);
+        for (int i = 0; i < c.count; ++i) {
+            EXPECT_EQ(reply[static_cast<std::size_t>(i) * 2048 + 2047],
+                      static_cast<std::uint8_t>(c.block + i));
+        }
+    }
 }
 
 TEST_F(Requests, EachDeviceKeepsItsOwnCapacity) {
