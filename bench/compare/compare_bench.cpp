@@ -1,7 +1,7 @@
 // A 650 MB disc compared with a copy of it end to end: the compare window
 // (offscreen) and its worker through the drive server on two emulated drives,
 // against `cmp` of the two BIN files in the same run.
-//   compare_bench [--busy]
+//   compare_bench [--busy] [--runs N]
 // --busy keeps a busy loop running on every processor through both timed
 // runs, as on a machine that is doing other work.
 #include <signal.h>
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/common/bench_disc.h"
+#include "bench/common/bench_runs.h"
 #include "frontend/common/icons.h"
 #include "frontend/common/kelcd.h"
 #include "frontend/compare/tfcompare.h"
@@ -190,7 +191,8 @@ bool reportIsRight(const QString& report, std::int32_t sectors) {
     return true;
 }
 
-int run(bool busy) {
+int run(bool busy, int runs) {
+    const double target = busy ? kBusyTargetRatio : kTargetRatio;
     kel::bench::BenchDisc master;
     WorkFolder work;
     const std::optional<fs::path> copy = makeCopy(master, work.path());
@@ -230,45 +232,50 @@ int run(bool busy) {
         copyList->count() < 2) {
         return fail("the compare window did not list both drives. " + told);
     }
-    form.findChild<QLineEdit*>(QStringLiteral("Setmin"))->setText(QStringLiteral("0"));
-    form.findChild<QLineEdit*>(QStringLiteral("setmax"))->setText(QString::number(sectors));
+    kel::bench::Figures ratios;
+    for (int run = 0; run < runs; ++run) {
+        form.findChild<QLineEdit*>(QStringLiteral("Setmin"))->setText(QStringLiteral("0"));
+        form.findChild<QLineEdit*>(QStringLiteral("setmax"))->setText(QString::number(sectors));
 
-    std::optional<BusyLoops> busyLoops;
-    if (busy) {
-        busyLoops.emplace();
-    }
-    const auto compareStart = Clock::now();
-    form._comparecds();
-    if (!form.Running()) {
-        return fail("the compare did not start. " + told);
-    }
-    if (!serveUntil([&form] { return !form.Running(); }, std::chrono::hours(1))) {
-        return fail("the compare did not end within an hour");
-    }
-    const double compareSeconds = seconds(Clock::now() - compareStart);
-    if (!reportIsRight(form.Results().toPlainText(), sectors)) {
-        return 1;
-    }
+        std::optional<BusyLoops> busyLoops;
+        if (busy) {
+            busyLoops.emplace();
+        }
+        const auto compareStart = Clock::now();
+        form._comparecds();
+        if (!form.Running()) {
+            return fail("the compare did not start. " + told);
+        }
+        if (!serveUntil([&form] { return !form.Running(); }, std::chrono::hours(1))) {
+            return fail("the compare did not end within an hour");
+        }
+        const double compareSeconds = seconds(Clock::now() - compareStart);
+        if (!reportIsRight(form.Results().toPlainText(), sectors)) {
+            return 1;
+        }
 
-    const auto cmpStart = Clock::now();
-    const std::optional<QString> cmpSays = runCmp(master.bin(), work.path() / "copy.bin");
-    const double cmpSeconds = seconds(Clock::now() - cmpStart);
-    const std::size_t busyCount = busyLoops ? busyLoops->count() : 0;
-    busyLoops.reset();
-    if (!cmpSays || !cmpSays->contains(QStringLiteral("differ: byte %1,").arg(changedByte))) {
-        return fail("cmp found another difference: " + cmpSays.value_or("").toStdString());
-    }
+        const auto cmpStart = Clock::now();
+        const std::optional<QString> cmpSays = runCmp(master.bin(), work.path() / "copy.bin");
+        const double cmpSeconds = seconds(Clock::now() - cmpStart);
+        const std::size_t busyCount = busyLoops ? busyLoops->count() : 0;
+        busyLoops.reset();
+        if (!cmpSays || !cmpSays->contains(QStringLiteral("differ: byte %1,").arg(changedByte))) {
+            return fail("cmp found another difference: " + cmpSays.value_or("").toStdString());
+        }
 
-    const double megabytes = 2.0 * sectors * kRawSize / 1e6;
-    std::printf("cmp of the two BIN files:      %7.2f s (%7.1f MB/s over both)\n", cmpSeconds,
-                megabytes / cmpSeconds);
-    std::printf("compare window through server: %7.2f s (%7.1f MB/s over both)\n", compareSeconds,
-                megabytes / compareSeconds);
-    if (busyCount > 0) {
-        std::printf("with a busy loop on each of %zu processors\n", busyCount);
+        const double megabytes = 2.0 * sectors * kRawSize / 1e6;
+        std::printf("cmp of the two BIN files:      %7.2f s (%7.1f MB/s over both)\n", cmpSeconds,
+                    megabytes / cmpSeconds);
+        std::printf("compare window through server: %7.2f s (%7.1f MB/s over both)\n",
+                    compareSeconds, megabytes / compareSeconds);
+        if (busyCount > 0) {
+            std::printf("with a busy loop on each of %zu processors\n", busyCount);
+        }
+        std::printf("ratio: %.2f (target <= %.0f)\n", compareSeconds / cmpSeconds, target);
+        std::fflush(stdout);
+        ratios.add(compareSeconds / cmpSeconds);
     }
-    std::printf("ratio: %.2f (target <= %.0f)\n", compareSeconds / cmpSeconds,
-                busyCount > 0 ? kBusyTargetRatio : kTargetRatio);
+    ratios.print(busy ? "ratio with a busy loop on every processor" : "ratio", target);
     return 0;
 }
 
@@ -277,7 +284,8 @@ int run(bool busy) {
 int main(int argc, char* argv[]) {
     // The window is shown on no screen.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const int runs = kel::bench::takeRuns(argc, argv);
     QApplication app(argc, argv);
     const bool busy = argc > 1 && std::string(argv[1]) == "--busy";
-    return run(busy);
+    return run(busy, runs);
 }

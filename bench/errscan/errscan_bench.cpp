@@ -2,7 +2,7 @@
 // the diagnostic program runs it (the scan worker on the pass-through device,
 // every block in 8-sector reads, each read timed), against reading the BIN
 // file directly in 8-sector pieces in the same run.
-//   errscan_bench
+//   errscan_bench [--runs N]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/common/bench_disc.h"
+#include "bench/common/bench_runs.h"
 #include "diag/device/device_access.h"
 #include "diag/device/drive_access.h"
 #include "diag/device/spti_device.h"
@@ -53,7 +54,8 @@ private:
 
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+    const int runs = kel::bench::takeRuns(argc, argv);
     kel::bench::BenchDisc bench;
     // The drive's shared state and the program's settings stay inside the
     // disc's folder, which goes with it.
@@ -73,35 +75,41 @@ int main() {
     diag::SetCurrentDevice(&device);
     BenchTracks tracks(bench.sectors());
 
-    diag::ScanState state;
-    state.discEnd = diag::DiscEndBlock(diag::Tracks());
-    std::vector<std::uint32_t> readTimes(
-        static_cast<std::size_t>(diag::TimeSlotCount(state.discEnd)));
-    state.readTimes = readTimes;
-
     // Once untimed, so that both measured passes read from the page cache.
     const std::size_t chunk = diag::kCompleteSectors * kRawSize;
     kel::bench::readDirectly(bench.bin(), chunk);
 
-    const auto directStart = Clock::now();
-    const std::uint64_t directBytes = kel::bench::readDirectly(bench.bin(), chunk);
-    const double directSeconds = seconds(Clock::now() - directStart);
-    const auto scanStart = Clock::now();
-    diag::ErrorScanThread(diag::kCompleteScan, state);
-    const double scanSeconds = seconds(Clock::now() - scanStart);
-    diag::SetCurrentDevice(nullptr);
+    kel::bench::Figures ratios;
+    for (int run = 0; run < runs; ++run) {
+        diag::ScanState state;
+        state.discEnd = diag::DiscEndBlock(diag::Tracks());
+        std::vector<std::uint32_t> readTimes(
+            static_cast<std::size_t>(diag::TimeSlotCount(state.discEnd)));
+        state.readTimes = readTimes;
 
-    const std::uint32_t errors =
-        device.recoveredCount + device.mediumErrorCount + device.otherErrorCount;
-    if (errors != 0 || state.sectorsRead < state.discEnd - 16) {
-        std::fprintf(stderr, "the scan read %d of %d sectors with %u errors\n", state.sectorsRead,
-                     state.discEnd, errors);
-        return 1;
+        const auto directStart = Clock::now();
+        const std::uint64_t directBytes = kel::bench::readDirectly(bench.bin(), chunk);
+        const double directSeconds = seconds(Clock::now() - directStart);
+        const auto scanStart = Clock::now();
+        diag::ErrorScanThread(diag::kCompleteScan, state);
+        const double scanSeconds = seconds(Clock::now() - scanStart);
+
+        const std::uint32_t errors =
+            device.recoveredCount + device.mediumErrorCount + device.otherErrorCount;
+        if (errors != 0 || state.sectorsRead < state.discEnd - 16) {
+            std::fprintf(stderr, "the scan read %d of %d sectors with %u errors\n",
+                         state.sectorsRead, state.discEnd, errors);
+            diag::SetCurrentDevice(nullptr);
+            return 1;
+        }
+        std::printf("direct BIN read:     %7.2f s (%llu bytes, %zu bytes a read)\n", directSeconds,
+                    static_cast<unsigned long long>(directBytes), chunk);
+        std::printf("complete error scan: %7.2f s (%d sectors in %d reads of %d)\n", scanSeconds,
+                    state.sectorsRead, state.samplesRead, diag::kCompleteSectors);
+        std::printf("ratio: %.2f (target <= %.2f)\n", scanSeconds / directSeconds, kTargetRatio);
+        ratios.add(scanSeconds / directSeconds);
     }
-    std::printf("direct BIN read:     %7.2f s (%llu bytes, %zu bytes a read)\n", directSeconds,
-                static_cast<unsigned long long>(directBytes), chunk);
-    std::printf("complete error scan: %7.2f s (%d sectors in %d reads of %d)\n", scanSeconds,
-                state.sectorsRead, state.samplesRead, diag::kCompleteSectors);
-    std::printf("ratio: %.2f (target <= %.2f)\n", scanSeconds / directSeconds, kTargetRatio);
+    diag::SetCurrentDevice(nullptr);
+    ratios.print("ratio", kTargetRatio);
     return 0;
 }

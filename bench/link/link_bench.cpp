@@ -8,7 +8,7 @@
 // Then the processor time that a front end spends while its request waits
 // on a slow drive: a worker thread sends, and the reply is taken by the main
 // thread's Qt event loop, as in the compare program.
-//   link_bench [--one-cpu] [ROUND_TRIPS]
+//   link_bench [--one-cpu] [--runs N] [ROUND_TRIPS]
 // --one-cpu keeps every process on one processor: the figures then show the
 // work done, without the scheduler's placement, which on a virtual machine can
 // make every cross-processor wake-up cost tens of microseconds.
@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/bench_runs.h"
 #include "platform/link/loop.h"
 #include "platform/link/qt_link.h"
 #include "platform/link/send.h"
@@ -273,6 +274,7 @@ double waitingCpuShare(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     using namespace kel::link;
+    const int runs = kel::bench::takeRuns(argc, argv);
     if (argc == 3 && std::string(argv[1]) == "--serve") {
         serve(3, static_cast<std::size_t>(std::atoi(argv[2])));
     }
@@ -299,32 +301,42 @@ int main(int argc, char** argv) {
                 oneCpu ? ", all on one processor" : "");
     std::printf("%-13s %9s %17s %9s %17s %9s\n", "", "link", "raw ping-pong", "link/raw",
                 "raw 4 messages", "link/raw4");
-    double worst = 0;
-    for (const Shape& shape : shapes) {
-        RawPartner pingPong(shape, false);
-        RawPartner fourMessages(shape, true);
-        LinkPartner link(shape);
-        std::vector<double> times[3];
-        for (int i = -1; i < kBatches; ++i) {  // batch -1 warms up
-            double t[3] = {pingPong.batch(rounds / kBatches), fourMessages.batch(rounds / kBatches),
-                           link.batch(rounds / kBatches)};
-            for (int k = 0; i >= 0 && k < 3; ++k) {
-                times[k].push_back(t[k]);
+    kel::bench::Figures worstRatios;
+    kel::bench::Figures waitingShares;
+    for (int run = 0; run < runs; ++run) {
+        double worst = 0;
+        for (const Shape& shape : shapes) {
+            RawPartner pingPong(shape, false);
+            RawPartner fourMessages(shape, true);
+            LinkPartner link(shape);
+            std::vector<double> times[3];
+            for (int i = -1; i < kBatches; ++i) {  // batch -1 warms up
+                double t[3] = {pingPong.batch(rounds / kBatches),
+                               fourMessages.batch(rounds / kBatches),
+                               link.batch(rounds / kBatches)};
+                for (int k = 0; i >= 0 && k < 3; ++k) {
+                    times[k].push_back(t[k]);
+                }
             }
+            double raw = median(times[0]);
+            double raw4 = median(times[1]);
+            double ours = median(times[2]);
+            worst = std::max(worst, ours / raw);
+            std::printf("%-13s %7.2fus %15.2fus %8.2fx %15.2fus %8.2fx\n", shape.name, ours * 1e6,
+                        raw * 1e6, ours / raw, raw4 * 1e6, ours / raw4);
         }
-        double raw = median(times[0]);
-        double raw4 = median(times[1]);
-        double ours = median(times[2]);
-        worst = std::max(worst, ours / raw);
-        std::printf("%-13s %7.2fus %15.2fus %8.2fx %15.2fus %8.2fx\n", shape.name, ours * 1e6,
-                    raw * 1e6, ours / raw, raw4 * 1e6, ours / raw4);
+        std::printf("link against the raw ping-pong: %.2fx at worst (target: at most 3x)\n", worst);
+        const double waiting = waitingCpuShare(argc, argv);
+        std::printf(
+            "front end waiting %lld ms on a slow drive: %.1f%% of a processor (target: at most "
+            "%.0f%%)\n",
+            static_cast<long long>(kSlowDrive.count()), waiting * 100, kWaitingCpuTarget * 100);
+        std::fflush(stdout);
+        worstRatios.add(worst);
+        waitingShares.add(waiting * 100);
     }
-    std::printf("link against the raw ping-pong: %.2fx at worst (target: at most 3x)\n", worst);
-    const double waiting = waitingCpuShare(argc, argv);
-    std::printf(
-        "front end waiting %lld ms on a slow drive: %.1f%% of a processor (target: at most "
-        "%.0f%%)\n",
-        static_cast<long long>(kSlowDrive.count()), waiting * 100, kWaitingCpuTarget * 100);
+    worstRatios.print("link against the raw ping-pong", 3.0, "x");
+    waitingShares.print("front end waiting on a slow drive", kWaitingCpuTarget * 100, "%");
     std::filesystem::remove_all(dir);
     return 0;
 }

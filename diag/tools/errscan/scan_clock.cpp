@@ -39,32 +39,32 @@ std::chrono::nanoseconds processorWait() {
     return std::chrono::nanoseconds(waited);
 }
 
+// A processor wait shorter than this cannot make a read look like a retry
+// (a retry costs 2 ms a sector at the least), so the clock reads the
+// kernel's statistics at most once in it: formatting them costs the kernel
+// more than a quick read from the drive's cache.
+constexpr std::chrono::nanoseconds kWaitLookInterval = std::chrono::milliseconds(1);
+
 class SteadyScanClock final : public ScanClock {
 public:
     // The monotonic clock less the time this thread waited for a processor:
     // a read timed with it costs what the drive took, not what a busy
     // machine's scheduling added after the drive had answered.
     std::int64_t counter() override {
-        // The kernel adds a wait when the thread runs again, so a wait read
-        // just after the clock may have begun after it, and taking it off
-        // would make a read's time come out negative. The wait is therefore
-        // read on both sides of the clock until no wait ended in between;
-        // each further round needs the thread held up in a window of a few
-        // microseconds again.
-        for (;;) {
-            const std::chrono::nanoseconds waitedBefore = processorWait();
-            const auto now = Clock::now().time_since_epoch();
-            const std::chrono::nanoseconds waited = processorWait();
-            if (waited == waitedBefore) {
-                // The kernel measures waits on its scheduler's clock, which
-                // runs a little apart from the monotonic one: a wait can come
-                // out microseconds longer than the time around it, and the
-                // counter then holds still rather than run backwards.
-                thread_local std::int64_t last = 0;
-                last = std::max(last, std::chrono::duration_cast<Tick>(now - waited).count());
-                return last;
-            }
+        thread_local Looks looks;
+        auto now = Clock::now().time_since_epoch();
+        if (!looks.taken || now - looks.at >= kWaitLookInterval) {
+            looks.waited = stableWait(now);
+            looks.at = now;
+            looks.taken = true;
         }
+        // The kernel measures waits on its scheduler's clock, which runs a
+        // little apart from the monotonic one, and a wait taken off late
+        // lands all at once: the counter then holds still rather than run
+        // backwards.
+        looks.last =
+            std::max(looks.last, std::chrono::duration_cast<Tick>(now - looks.waited).count());
+        return looks.last;
     }
     std::int64_t milliseconds() override {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -75,6 +75,32 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     using Tick = std::chrono::duration<std::int64_t, std::ratio<1, kCounterTicksPerSecond>>;
+
+    // A thread's last look at its wait; between looks its counter runs with
+    // the monotonic clock.
+    struct Looks {
+        bool taken = false;
+        Clock::duration at{};
+        std::chrono::nanoseconds waited{};
+        std::int64_t last = 0;
+    };
+
+    // The wait as it stood at `now`, which is set to the clock's time of it.
+    // The kernel adds a wait when the thread runs again, so a wait read just
+    // after the clock may have begun after it, and taking it off would make a
+    // read's time come out negative. The wait is therefore read on both sides
+    // of the clock until no wait ended in between; each further round needs
+    // the thread held up in a window of a few microseconds again.
+    static std::chrono::nanoseconds stableWait(Clock::duration& now) {
+        for (;;) {
+            const std::chrono::nanoseconds waitedBefore = processorWait();
+            now = Clock::now().time_since_epoch();
+            const std::chrono::nanoseconds waited = processorWait();
+            if (waited == waitedBefore) {
+                return waited;
+            }
+        }
+    }
 };
 
 struct ChosenClock {
