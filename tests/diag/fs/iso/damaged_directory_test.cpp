@@ -179,6 +179,22 @@ TEST_F(DamagedDirectory, DotRecordOfAFolder) {
     }
 }
 
+// SUB's record claims far more than SUB's own . record, and the blocks
+// after SUB hold what looks like records (a disc image stored as a file):
+// SUB is read as far as its . record says, and the claim is reported.
+TEST_F(DamagedDirectory, FolderIsReadNoFurtherThanItsDotRecordSays) {
+    ImageBuilder image = BasicImage();
+    std::vector<Entry> records = DotEntries(20, 20);
+    records.push_back(Entry{"SUB", 21, 0x7FFFFFFF, kDirectory});
+    image.directory(20, records);
+    image.directory(22, {Entry{"PHANTOM.TXT;1", 30, 1}});
+    ASSERT_TRUE(read(image));
+    EXPECT_EQ(names(child(root(), "SUB")), (std::vector<std::string>{"", "\1", "A.TXT;1"}));
+    ASSERT_EQ(messageIds(), std::vector<int>{283});
+    EXPECT_NE(messages_[0].text.find("\"\\SUB\", which claims 2147483647 bytes"),
+              std::string::npos);
+}
+
 // A root claiming two blocks, whose second block opens another directory:
 // that directory's records are not the root's, and the claim is reported.
 TEST_F(DamagedDirectory, DotRecordInALaterBlockEndsTheDirectory) {
