@@ -80,7 +80,7 @@ private:
     bool stopRequested() const { return CloseRequested() || scan_.device.cancelled != 0; }
     bool firstRecordPlausible(Bytes block) const;
     // The blocks that the directory's own . record gives, when it gives
-    // fewer than the record that led here claimed.
+    // fewer than the record that led here claimed, or that one claimed none.
     std::int64_t ownBlocks(Bytes firstBlock, std::int64_t claimed, std::uint32_t size);
     void noteOverclaim(std::uint32_t size);
     void noteDamagedRecord(std::int64_t blockNumber, std::size_t offset);
@@ -148,9 +148,6 @@ FileNode* DirectoryWalk::read(std::int64_t firstBlock, std::uint32_t size) {
         return nullptr;
     }
     IsoLog("Processing directory at sector %d for %d sectors.", firstBlock, blocks);
-    if (blocks == 0) {
-        return nullptr;
-    }
     if (!state.directoriesRead.insert(firstBlock).second) {
         DirectoryDamage& damage = state.damage;
         IsoLog("Directory %s at sector %d was read already.", directory_.name, firstBlock);
@@ -165,6 +162,9 @@ FileNode* DirectoryWalk::read(std::int64_t firstBlock, std::uint32_t size) {
         return nullptr;
     }
     const std::span<std::uint8_t> data = buffer.span();
+    // A directory recorded with no size still has its first block, and in
+    // it a . record that gives the size.
+    blocks = std::max<std::int64_t>(blocks, 1);
     for (std::int64_t i = 0; i < blocks && !stopRequested(); ++i) {
         const std::int64_t block = firstBlock + i;
         if (block >= state.directoryEnd) {
@@ -207,6 +207,9 @@ std::int64_t DirectoryWalk::ownBlocks(Bytes firstBlock, std::int64_t claimed, st
         return claimed;
     }
     const std::int64_t own = blocksFor(iso::Le32(firstBlock, iso::record::kDataLength));
+    if (size == 0 && own != 0) {
+        return own;
+    }
     if (own == 0 || own >= claimed) {
         return claimed;
     }

@@ -285,6 +285,7 @@ const IsoDamage kIsoDamages[] = {
      }},
     // A folder that points at the directory holding it.
     {"LoopingFolder", [](IsoVolume& v) { PutBoth32(v.record("Docs"), kExtent, v.tree.rootBlock); }},
+    {"ZeroFolderSize", [](IsoVolume& v) { PutBoth32(v.record("Docs"), kDataLength, 0); }},
     {"AbsurdFolderSize",
      [](IsoVolume& v) { PutBoth32(v.record("Docs"), kDataLength, kAbsurdFolderSize); }},
     {"AbsurdRootSize",
