@@ -111,7 +111,9 @@ std::string folderText(const FileNode& folder) {
     return path.empty() ? std::string("\\") : path;
 }
 
+// A folder recorded with no size still had its first block.
 void noteCutOff(IsoScan& scan, const FileNode& folder, std::int64_t blocks) {
+    blocks = std::max<std::int64_t>(blocks, 1);
     DirectoryDamage& damage = scan.state.damage;
     IsoLog("Directory %s runs %d blocks past the end of the volume.", folder.name, blocks);
     if (damage.blocksCutOff == 0) {

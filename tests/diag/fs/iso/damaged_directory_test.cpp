@@ -83,6 +83,8 @@ TEST_F(DamagedDirectory, EntriesBeyondTheVolumeAreMissingAndNotDescended) {
     records.push_back(Entry{"GONE.TXT;1", 5000, 10});
     records.push_back(Entry{"GONEDIR", 6000, 2048, kDirectory});
     records.push_back(Entry{"HUGE.TXT;1", 0xFFFFFFF0u, 10});
+    // Recorded with no size, it still had a block.
+    records.push_back(Entry{"GONEEMPTY", 7000, 0, kDirectory});
     image.directory(20, records);
     ASSERT_TRUE(read(image));
     EXPECT_EQ(child(root(), "GONE.TXT;1")->startBlock, -1);
@@ -91,10 +93,10 @@ TEST_F(DamagedDirectory, EntriesBeyondTheVolumeAreMissingAndNotDescended) {
     EXPECT_TRUE(IsDirectory(*gone));
     EXPECT_EQ(child(root(), "HUGE.TXT;1")->startBlock, -1);
     EXPECT_EQ(std::count(device_.reads.begin(), device_.reads.end(), 6000u), 0);
-    EXPECT_EQ(root()->count, 3u) << "missing entries stay in the tree";
+    EXPECT_EQ(root()->count, 4u) << "missing entries stay in the tree";
     ASSERT_EQ(messageIds(), std::vector<int>{282});
     EXPECT_EQ(messages_[0].text,
-              "1 blocks of directory information of track 1 lie beyond the end of the track or "
+              "2 blocks of directory information of track 1 lie beyond the end of the track or "
               "the volume and were not read.\nThe first folder cut off is \"\\GONEDIR\".");
 }
 
