@@ -4,6 +4,7 @@
 // CAPACITY; and every request code of the link, once each.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -203,6 +204,37 @@ TEST_F(DriveFaults, ClientToolWritesEachReplyToItsFileAndReadsNumbersAsWritten) 
     // Nothing keeps a server past its starter any more, so the tool offers no such option.
     EXPECT_NE(std::system((client + " --keep " + Code(kSystemDeviceList) + " 2>/dev/null").c_str()),
               0);
+}
+
+// The tool's exit code says whether the request did what it asked, a sector
+// reply without --out is counted rather than printed as text, and a link
+// folder too long for a socket is a message rather than an abort.
+TEST_F(DriveFaults, ClientToolSaysWhatFailed) {
+    const fs::path out = folder_ / "tool.out";
+    auto run = [&](const std::string& arguments, const std::string& more = "") {
+        const std::string command = more + "KEL_DRIVES=D:=" + (folder_ / "small.iso").string() +
+                                    " " + (paths::programDir() / "kelcd-client").string() + " " +
+                                    arguments + " > " + out.string() + " 2>&1";
+        const int status = std::system(("sh -c '" + command + "'").c_str());
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        return std::pair{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+    };
+    const auto [failed, failure] =
+        run(Code(kDiscReadCooked) + " 0 " + std::to_string(kSmallDisc + 10) + " 0 1");
+    EXPECT_EQ(failed, 1) << failure;
+    EXPECT_NE(failure.find("the request failed with status"), std::string::npos) << failure;
+    const auto [read, sector] = run(Code(kDiscReadCooked) + " 0 16 0 1");
+    EXPECT_EQ(read, 0) << sector;
+    EXPECT_EQ(sector, "sector reply of 2048 bytes (--out FILE keeps them)\n");
+    const auto [listed, list] = run(Code(kSystemDeviceList));
+    EXPECT_EQ(listed, 0) << list;
+    const fs::path longFolder = folder_ / "link" / std::string(120, 'l');
+    const auto [tooLong, message] =
+        run(Code(kSystemDeviceList), "KEL_LINK_DIR=" + longFolder.string() + " ");
+    EXPECT_EQ(tooLong, 1) << message;
+    EXPECT_NE(message.find("File name too long"), std::string::npos) << message;
 }
 
 TEST_F(DriveFaults, ClientsStartedTogetherEachGetTheirOwnServer) {
