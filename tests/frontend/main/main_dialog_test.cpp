@@ -275,15 +275,28 @@ TEST_F(MainDialogTest, FloppyRemovableAndNetworkTilesShowTheirKind) {
     EXPECT_TRUE(record_.shellCalls.empty());
 }
 
-TEST_F(MainDialogTest, DoubleClickOnADriveNotReadySaysSo) {
+// A drive that does not answer is not ready; a server that does not answer
+// at all has ended, which says nothing of the drive.
+TEST_F(MainDialogTest, DoubleClickSaysWhetherTheDriveOrTheServerDoesNotAnswer) {
     dialog_->show();
-    QString shown;
-    testing::OnNextModal([&shown](QWidget& box) {
-        shown = testing::MessageText(box);
-        box.close();
-    });
-    QTest::mouseDClick(dialog_->Tile(kLetterD), Qt::LeftButton);
-    EXPECT_EQ(shown, "Drive Not Ready");
+    for (const bool serverGone : {false, true}) {
+        SCOPED_TRACE(serverGone ? "server gone" : "no device");
+        if (serverGone) {
+            KelCdData.DriveLetterMap[kLetterD - 1] = 0;
+            client_.answer = [](const Lines&) { return std::optional<testing::Record>(); };
+        }
+        const QString expected = serverGone ? "Drive Server Not Running" : "Drive Not Ready";
+        QString shown;
+        testing::OnNextModal([&shown](QWidget& box) {
+            shown = testing::MessageText(box);
+            box.close();
+        });
+        QTest::mouseDClick(dialog_->Tile(kLetterD), Qt::LeftButton);
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(form().PanelDiscType->text(), expected);
+        EXPECT_EQ(form().PanelDiscSize->text(), serverGone ? "" : "No Disc");
+        EXPECT_FALSE(form().PlayButton->isEnabled());
+    }
 }
 
 TEST_F(MainDialogTest, AutoScanMenuItemSwitchesTheTimer) {
