@@ -107,9 +107,15 @@ std::unique_ptr<scsi::Transport> openEmulatedDrive(const std::filesystem::path& 
     return std::make_unique<EmulatedTransport>(std::move(model));
 }
 
-std::unique_ptr<scsi::Transport> openEmptyDrive() {
+std::unique_ptr<scsi::Transport> openEmptyDrive(const std::optional<std::string>& product) {
+    LoadedDrive empty;
+    if (product) {
+        empty.drive.vendor.clear();
+        empty.drive.product = *product;
+        empty.drive.revision.clear();
+    }
     return std::make_unique<EmulatedTransport>(
-        std::make_unique<DriveModel>(LoadedDrive{}, std::string(), std::nullopt, systemClock()));
+        std::make_unique<DriveModel>(std::move(empty), std::string(), std::nullopt, systemClock()));
 }
 
 std::optional<MediumView> emulatedMedium(const std::filesystem::path& source, std::string& error,

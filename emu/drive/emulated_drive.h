@@ -36,8 +36,10 @@ std::unique_ptr<scsi::Transport> openEmulatedDrive(const std::filesystem::path& 
 
 // A drive of this process alone with its tray closed and nothing in it: what
 // a configured drive stands for when its image cannot be read or its shared
-// state cannot be kept.
-std::unique_ptr<scsi::Transport> openEmptyDrive();
+// state cannot be kept. With `product` it names no vendor and that product
+// (a real device it stands for), otherwise the emulator.
+std::unique_ptr<scsi::Transport> openEmptyDrive(
+    const std::optional<std::string>& product = std::nullopt);
 
 struct MediumView {
     bool trayOpen = false;

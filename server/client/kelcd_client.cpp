@@ -109,6 +109,7 @@ bool showReply(const Options& options, const std::vector<std::uint8_t>& reply) {
         std::cout << "sector reply of " << reply.size() << " bytes (--out FILE keeps them)\n";
     }
     if (lines && carriesStatus(*lines)) {
+        std::cout.flush();  // the reply before the word on it, where both share a file
         std::cerr << "kelcd-client: the request failed with status " << (*lines)[lines->size() - 2]
                   << "\n";
         return false;

@@ -147,9 +147,10 @@ TEST_F(DriveFaults, FullRuntimeFolderLeavesAnEmptyDriveAndSaysWhy) {
     std::ifstream in(out);
     std::stringstream text;
     text << in.rdbuf();
-    // The server answered (no signal ended it): the drive stands empty.
-    EXPECT_NE(text.str().find("8490\n0\n0\n0\n14849\n14849\n6\nexit 0\n"), std::string::npos)
-        << text.str();
+    // The server answered (no signal ended it): the drive stands empty, which
+    // the reply's status says (the tool's exit code with it).
+    EXPECT_NE(text.str().find("8490\n0\n0\n0\n14849\n14849\n6\n"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("\nexit 1\n"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("cannot keep the drive state in " + run.string() +
                               ": No space left on device"),
               std::string::npos)
@@ -157,15 +158,27 @@ TEST_F(DriveFaults, FullRuntimeFolderLeavesAnEmptyDriveAndSaysWhy) {
 }
 
 // A runtime folder that cannot take the server's log (here it is a file)
-// costs the log, not the server: it starts and lists its drive.
+// costs the log, not the server: it starts and lists its drive, and its
+// standard error, its starter's now, says why that drive stands empty.
 TEST_F(DriveFaults, RuntimeFolderWithoutRoomForTheLogStillGetsAServer) {
     Write("not-a-folder", "plain text");
-    ::setenv("KEL_RUNTIME_DIR", (folder_ / "not-a-folder").c_str(), 1);
+    const fs::path run = folder_ / "not-a-folder";
+    ::setenv("KEL_RUNTIME_DIR", run.c_str(), 1);
     Serve("D:=" + (folder_ / "small.iso").string());
     Lines list = Request({Code(kSystemDeviceList)});
     ASSERT_EQ(list.size(), 9u);
     EXPECT_EQ(list[1], "0");
     EXPECT_EQ(list.back(), "9");
+    const fs::path errors = folder_ / "errors.txt";
+    const std::string command = "KEL_DRIVES=D:=" + (folder_ / "small.iso").string() + " " +
+                                (paths::programDir() / "kelcd-client").string() + " " +
+                                Code(kSystemDeviceList) + " > /dev/null 2> " + errors.string();
+    ASSERT_EQ(std::system(("sh -c '" + command + "'").c_str()), 0);
+    std::ifstream in(errors);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("drive D: " + run.string()), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("the drive stands empty"), std::string::npos) << text.str();
 }
 
 // The user's tool: every reply goes to --out's file, however short; numbers
@@ -293,6 +306,12 @@ TEST_F(DriveFaults, UnusableDeviceIsAnEmptyDriveAtEitherLetter) {
             SCOPED_TRACE(drives);
             Serve(drives);
             ExpectGoodAndEmptyDrive(good, empty);
+            // The stand-in is named after the device, not after the emulator.
+            const Lines list = Request({Code(kSystemDeviceList)});
+            const std::size_t record = empty == std::string("0") ? 1 : 7;
+            ASSERT_GT(list.size(), record + 5);
+            EXPECT_EQ(list[record + 4], "");
+            EXPECT_EQ(list[record + 5], node.filename().string());
         }
         EXPECT_NE(ServerLog().find(node.string() + why), std::string::npos) << ServerLog();
     }
