@@ -174,6 +174,12 @@ void TCDTolvarMainDialogBox::ServerNotFound(const QString& message) {
     QCoreApplication::exit(1);
 }
 
+void TCDTolvarMainDialogBox::StopPlay() {
+    if (KelCdData.ChannelInfo.AudioStatus == kAudioStatusPlaying) {
+        SendForSelected(kAudioStop);
+    }
+}
+
 void TCDTolvarMainDialogBox::Send(std::uint16_t code) {
     parts_.Client._Send(code & 0xF000u, code & 0x0F00u, code & 0x00FFu);
 }

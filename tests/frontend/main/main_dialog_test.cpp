@@ -18,6 +18,7 @@
 #include "frontend/main/player_form.h"
 #include "frontend/main/tools_form.h"
 #include "recording_launchers.h"
+#include "server/request_codes.h"
 #include "tests/frontend/common/scripted_client.h"
 #include "ui_file_dlg.h"
 #include "ui_main_dialog.h"
@@ -296,6 +297,25 @@ TEST_F(MainDialogTest, DoubleClickSaysWhetherTheDriveOrTheServerDoesNotAnswer) {
         EXPECT_EQ(form().PanelDiscType->text(), expected);
         EXPECT_EQ(form().PanelDiscSize->text(), serverGone ? "" : "No Disc");
         EXPECT_FALSE(form().PlayButton->isEnabled());
+    }
+}
+
+// Ending the program stops a play it left running on the selected drive,
+// and sends nothing when the drive was not playing.
+TEST_F(MainDialogTest, StopPlayStopsOnlyAPlayingDrive) {
+    KelCdData.DriveLetterMap[kLetterD - 1] = 0;
+    dialog_->show();
+    QTest::mouseClick(dialog_->Tile(kLetterD), Qt::LeftButton);
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing ? "playing" : "stopped");
+        KelCdData.ChannelInfo.AudioStatus = playing ? kAudioStatusPlaying : 0;
+        client_.requests.clear();
+        dialog_->StopPlay();
+        ASSERT_EQ(client_.requests.size(), playing ? 1u : 0u);
+        if (playing) {
+            EXPECT_EQ(client_.requests[0][0], std::to_string(kAudioStop));
+            EXPECT_EQ(client_.requests[0][1], "0");
+        }
     }
 }
 
