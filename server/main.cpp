@@ -90,7 +90,11 @@ private:
     link::Handle own_ = 0;
 };
 
+// A client that floods the server with bad requests must not fill the disk.
+constexpr std::uintmax_t kLogLimit = 1024 * 1024;
+
 int Run() {
+    log::capStandardError(kLogLimit);
     LinkMessages messages = RegisterServerMessages();
     tolscsi::Library library(OpenCdDrives());
     link::Loop loop;

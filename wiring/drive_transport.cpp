@@ -7,6 +7,8 @@
 namespace kel::wiring {
 namespace {
 
+constexpr std::size_t kProductLength = 16;  // INQUIRY bytes 16-31
+
 std::optional<drives::Volume> emulatedDriveVolume(const std::filesystem::path& source) {
     std::string error;
     std::optional<emu::MediumView> medium = emu::emulatedMedium(source, error);
@@ -50,7 +52,15 @@ std::unique_ptr<scsi::Transport> openDriveOrEmpty(const drives::CdDrive& drive,
     // open or that takes no pass-through, is a drive with nothing in it, as a
     // real drive without a disc: one bad drive must not cost every drive.
     log::warning("drives", error + "; the drive stands empty");
-    return emu::openEmptyDrive();
+    if (drive.kind != drives::SourceKind::Device) {
+        return emu::openEmptyDrive();
+    }
+    // Not the emulator's name for a real drive: the device's, as far as the
+    // product field holds it.
+    const std::string path = drive.source.string();
+    return emu::openEmptyDrive(path.size() <= kProductLength
+                                   ? path
+                                   : drive.source.filename().string().substr(0, kProductLength));
 }
 
 std::unique_ptr<scsi::Transport> openLetterTransport(char letter, std::string& error,

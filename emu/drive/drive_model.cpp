@@ -68,16 +68,28 @@ DriveModel::DriveModel(LoadedDrive loaded, std::string discIdentity,
       stateFile_(std::move(stateFile)),
       ownState_(freshState(discIdentity_)),
       clock_(clock) {
-    auto error = transact([this](DriveState& state) {
-        if (state.discIdentity != discIdentity_) {
-            if (!state.discIdentity.empty() && discPresent(loaded_.disc)) {
-                beginMediaChange(state, loaded_.drive);
-            }
-            state.discIdentity = discIdentity_;
-        }
-    });
-    if (error) {
+    // Opening must not wait for a drive that another process holds (a
+    // program that opens every drive at start would freeze on one): the
+    // disc is then noted by this process's first command, which its own
+    // time-out bounds.
+    bool held = false;
+    auto error = transact([this](DriveState& state) { noteDisc(state); },
+                          std::chrono::milliseconds::zero(), &held);
+    if (error && !held) {
         log::warning("emu", *error);
+    }
+}
+
+void DriveModel::noteDisc(DriveState& state) {
+    if (discNoted_) {
+        return;
+    }
+    discNoted_ = true;
+    if (state.discIdentity != discIdentity_) {
+        if (!state.discIdentity.empty() && discPresent(loaded_.disc)) {
+            beginMediaChange(state, loaded_.drive);
+        }
+        state.discIdentity = discIdentity_;
     }
 }
 
@@ -128,6 +140,7 @@ scsi::Result DriveModel::execute(std::span<const std::uint8_t> cdb, scsi::Direct
     bool timedOut = false;
     auto error = transact(
         [&](DriveState& state) {
+            noteDisc(state);
             DriveContext context{loaded_.drive, loaded_.disc, *reader_, state, clock_, lastSense_};
             settlePlay(context);
             if (entry != nullptr && cdb.size() < entry->cdbLength) {
@@ -154,16 +167,21 @@ scsi::Result DriveModel::execute(std::span<const std::uint8_t> cdb, scsi::Direct
     return result;
 }
 
-std::optional<std::string> DriveModel::reset() {
+std::optional<std::string> DriveModel::reset(std::chrono::milliseconds wait) {
     lastSense_.reset();
-    return transact([](DriveState& state) {
-        DriveState after;
-        after.trayOpen = state.trayOpen;
-        after.becomingReadyPolls = state.becomingReadyPolls;
-        after.discIdentity = state.discIdentity;
-        after.attention = Attention::Reset;
-        state = after;
-    });
+    bool held = false;
+    auto error = transact(
+        [this](DriveState& state) {
+            noteDisc(state);
+            DriveState after;
+            after.trayOpen = state.trayOpen;
+            after.becomingReadyPolls = state.becomingReadyPolls;
+            after.discIdentity = state.discIdentity;
+            after.attention = Attention::Reset;
+            state = after;
+        },
+        wait, &held);
+    return held ? std::optional<std::string>("the drive is held by another process") : error;
 }
 
 }  // namespace kel::emu

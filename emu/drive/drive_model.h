@@ -36,14 +36,18 @@ public:
                          std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout);
 
     // A bus reset: play stops, the lock and the mode values return to their
-    // defaults, and the next command sees 6/29/00.
-    std::optional<std::string> reset();
+    // defaults, and the next command sees 6/29/00. A drive that another
+    // process holds for longer than `wait` is not reset.
+    std::optional<std::string> reset(std::chrono::milliseconds wait);
 
     // The state the drive starts from when no process has used it yet: the
     // disc has been in the closed tray since power-on and has settled.
     static DriveState freshState(const std::string& discIdentity);
 
 private:
+    // Once per model: a disc other than the one the state names is a media
+    // change.
+    void noteDisc(DriveState& state);
     std::optional<std::string> transact(
         const std::function<void(DriveState&)>& change,
         std::optional<std::chrono::milliseconds> lockWait = std::nullopt, bool* timedOut = nullptr);
@@ -55,6 +59,8 @@ private:
     DriveState ownState_;
     const Clock& clock_;
     std::optional<scsi::Sense> lastSense_;
+    // False while opening found the state held: the first command notes it.
+    bool discNoted_ = false;
 };
 
 }  // namespace kel::emu

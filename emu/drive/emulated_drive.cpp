@@ -107,12 +107,19 @@ std::unique_ptr<scsi::Transport> openEmulatedDrive(const std::filesystem::path& 
     return std::make_unique<EmulatedTransport>(std::move(model));
 }
 
-std::unique_ptr<scsi::Transport> openEmptyDrive() {
+std::unique_ptr<scsi::Transport> openEmptyDrive(const std::optional<std::string>& product) {
+    LoadedDrive empty;
+    if (product) {
+        empty.drive.vendor.clear();
+        empty.drive.product = *product;
+        empty.drive.revision.clear();
+    }
     return std::make_unique<EmulatedTransport>(
-        std::make_unique<DriveModel>(LoadedDrive{}, std::string(), std::nullopt, systemClock()));
+        std::make_unique<DriveModel>(std::move(empty), std::string(), std::nullopt, systemClock()));
 }
 
-std::optional<MediumView> emulatedMedium(const std::filesystem::path& source, std::string& error) {
+std::optional<MediumView> emulatedMedium(const std::filesystem::path& source, std::string& error,
+                                         std::chrono::milliseconds wait) {
     std::optional<LoadedDrive> loaded = load(source, error);
     if (!loaded) {
         return std::nullopt;
@@ -122,7 +129,7 @@ std::optional<MediumView> emulatedMedium(const std::filesystem::path& source, st
         return std::nullopt;
     }
     std::optional<DriveState> state =
-        stateFile->read(DriveModel::freshState(discIdentity(source, loaded->disc)), error);
+        stateFile->read(DriveModel::freshState(discIdentity(source, loaded->disc)), error, wait);
     if (!state) {
         return std::nullopt;
     }
@@ -144,13 +151,14 @@ std::optional<MediumView> emulatedMedium(const std::filesystem::path& source, st
     return view;
 }
 
-std::optional<std::string> resetEmulatedDrive(const std::filesystem::path& source) {
+std::optional<std::string> resetEmulatedDrive(const std::filesystem::path& source,
+                                              std::chrono::milliseconds wait) {
     std::string error;
     std::unique_ptr<DriveModel> model = openModel(source, error);
     if (!model) {
         return error;
     }
-    return model->reset();
+    return model->reset(wait);
 }
 
 }  // namespace kel::emu

@@ -17,6 +17,7 @@
 //   SENSE; REQUEST SENSE reports it (and clears it) itself.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -27,15 +28,18 @@
 
 namespace kel::emu {
 
-// Opens the emulated drive whose medium is `source` (.iso, .cue or .emu).
-// On failure returns nullptr and sets `error` to a text naming the file.
+// Opens the emulated drive whose medium is `source` (.iso, .cue or .emu),
+// without waiting for another process that holds the drive. On failure returns nullptr and sets
+// `error` to a text naming the file.
 std::unique_ptr<scsi::Transport> openEmulatedDrive(const std::filesystem::path& source,
                                                    std::string& error);
 
 // A drive of this process alone with its tray closed and nothing in it: what
 // a configured drive stands for when its image cannot be read or its shared
-// state cannot be kept.
-std::unique_ptr<scsi::Transport> openEmptyDrive();
+// state cannot be kept. With `product` it names no vendor and that product
+// (a real device it stands for), otherwise the emulator.
+std::unique_ptr<scsi::Transport> openEmptyDrive(
+    const std::optional<std::string>& product = std::nullopt);
 
 struct MediumView {
     bool trayOpen = false;
@@ -45,14 +49,20 @@ struct MediumView {
     std::uint64_t totalBytes = 0;  // user bytes of the disc's data (2048 per data sector)
 };
 
+// How long a look at the drive's state waits for another process that holds
+// it: as long as a command may take.
+inline constexpr std::chrono::milliseconds kStateWait{30000};
+
 // The drive's current state as a desktop would see it (drive type, mounted
 // folder, label), read from the shared state without sending a command.
-std::optional<MediumView> emulatedMedium(const std::filesystem::path& source, std::string& error);
+std::optional<MediumView> emulatedMedium(const std::filesystem::path& source, std::string& error,
+                                         std::chrono::milliseconds wait = kStateWait);
 
 // A bus reset of the drive, as the kernel's reset request makes it: play
 // stops, the medium lock and the mode values return to their defaults, and
 // the next command of any process sees UNIT ATTENTION 6/29/00. Opening the
 // drive is never a reset. Returns an error text naming the file on failure.
-std::optional<std::string> resetEmulatedDrive(const std::filesystem::path& source);
+std::optional<std::string> resetEmulatedDrive(const std::filesystem::path& source,
+                                              std::chrono::milliseconds wait = kStateWait);
 
 }  // namespace kel::emu

@@ -263,8 +263,9 @@ std::optional<std::string> StateFile::transact(const DriveState& fresh,
     return std::nullopt;
 }
 
-std::optional<DriveState> StateFile::read(const DriveState& fresh, std::string& error) {
-    Lock lock(*shared_);
+std::optional<DriveState> StateFile::read(const DriveState& fresh, std::string& error,
+                                          std::optional<std::chrono::milliseconds> lockWait) {
+    Lock lock(*shared_, lockWait);
     if (lock.error() != 0) {
         error = file_.string() + ": cannot lock the drive state: " + std::strerror(lock.error());
         return std::nullopt;

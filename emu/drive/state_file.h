@@ -44,8 +44,11 @@ public:
         const DriveState& fresh, const std::function<void(DriveState&)>& change,
         std::optional<std::chrono::milliseconds> lockWait = std::nullopt, bool* timedOut = nullptr);
 
-    // Reads the state without changing it.
-    std::optional<DriveState> read(const DriveState& fresh, std::string& error);
+    // Reads the state without changing it, waiting at most `lockWait` for a
+    // lock another process holds.
+    std::optional<DriveState> read(
+        const DriveState& fresh, std::string& error,
+        std::optional<std::chrono::milliseconds> lockWait = std::nullopt);
 
 private:
     struct Shared;

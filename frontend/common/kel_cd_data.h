@@ -30,6 +30,9 @@ inline constexpr std::int32_t kNoServerReply = 0x10000;
 // ReplyErrorCode when the client refused to send a request (a bad argument).
 inline constexpr std::int32_t kRequestRefused = 0x10001;
 
+// ChannelInfoRecord::AudioStatus while the drive plays.
+inline constexpr std::int16_t kAudioStatusPlaying = 0x11;
+
 struct ChannelInfoRecord {
     std::uint8_t SubChannelLow = 0;
     std::uint8_t SubChannelHigh = 0;

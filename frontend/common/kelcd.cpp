@@ -1,10 +1,18 @@
 #include "kelcd.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "frontend/common/kel_cd_data.h"
 #include "frontend/common/launchers.h"
 #include "platform/base/log.h"
+#include "platform/base/paths.h"
 #include "platform/link/send.h"
 #include "server/server_start.h"
 
@@ -16,6 +24,22 @@ std::string durationText(std::chrono::milliseconds duration) {
         return std::to_string(duration.count() / 1000) + " seconds";
     }
     return std::to_string(duration.count()) + " ms";
+}
+
+// The server keeps its log and the disc-image drives' shared state in the
+// runtime folder: where it cannot write there, those drives stand empty.
+std::optional<std::string> runtimeFolderProblem() {
+    const std::filesystem::path folder = paths::runtimeDir();
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (errno == EOPNOTSUPP || errno == EISDIR) {
+        return std::nullopt;  // a file system without unnamed files says nothing
+    }
+    return "The folder " + folder.string() + " cannot be written (" + std::strerror(errno) +
+           "): drives on disc images stand empty and the drive server keeps no log.";
 }
 
 }  // namespace
@@ -39,6 +63,10 @@ void Tkelcd::Formcreate() {
     ExecProgram(options_.ServerProgram, ServerStartExtras(Handle()));
     handshakeClock_.start();
     Timer1.start();
+    if (std::optional<std::string> problem = runtimeFolderProblem()) {
+        log::warning("kel", *problem);
+        emit RuntimeFolderUnusable(QString::fromStdString(*problem));
+    }
 }
 
 void Tkelcd::Timer1Timer() {

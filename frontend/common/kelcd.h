@@ -45,7 +45,7 @@ public:
 
     // The creation event, called once right after construction: starts the
     // server and the handshake. Throws EWinExecError when the server does not
-    // start.
+    // start. Emits RuntimeFolderUnusable before it returns when that applies.
     void Formcreate();
     // Broadcasts the handshake; gives up after the handshake limit.
     void Timer1Timer();
@@ -61,6 +61,9 @@ public:
 signals:
     // The server did not answer the handshake in time; the text names it.
     void ServerNotFound(const QString& message);
+    // The runtime folder cannot be written (said when the server is started):
+    // the text names it and what that costs.
+    void RuntimeFolderUnusable(const QString& message);
     // The server announced that it is closing ("KEL.CD.close").
     void FormClosed();
 

@@ -22,6 +22,11 @@ int main(int argc, char* argv[]) {
                              QMessageBox::critical(&form, QApplication::applicationDisplayName(),
                                                    message);
                          });
+        QObject::connect(&client, &kel::frontend::Tkelcd::RuntimeFolderUnusable, &form,
+                         [&form](const QString& message) {
+                             QMessageBox::warning(&form, QApplication::applicationDisplayName(),
+                                                  message);
+                         });
         kel::frontend::CloseOnQuitSignals(form, [&form] { form.close(); });
         client.Formcreate();
         form.show();

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QThread>
@@ -498,8 +500,12 @@ void TFcompare::WorkerFinished() {
 
 void TFcompare::SaveButtonClick() {
     const QString name = QString::number(DayNumber(QDate::currentDate()));
-    const QString file =
-        options_.ChooseSaveFile(*this, QString::fromStdString(paths::programDir().string()), name);
+    // An installed program's folder is seldom the user's to write.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        folder = QDir::homePath();
+    }
+    const QString file = options_.ChooseSaveFile(*this, folder, name);
     if (!file.isEmpty() && !SaveResults(file)) {
         options_.Tell(QStringLiteral("Cannot write the results to %1").arg(file));
     }

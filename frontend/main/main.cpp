@@ -61,7 +61,10 @@ int main(int argc, char** argv) {
         if (const char* folder = std::getenv("KEL_SCREENSHOT_DIR"); folder && *folder) {
             ArrangeScreenshots(dialog, QString::fromLocal8Bit(folder));
         }
-        CloseOnQuitSignals(dialog, [&dialog] { dialog.close(); });
+        CloseOnQuitSignals(dialog, [&dialog] {
+            dialog.StopPlay();
+            dialog.close();
+        });
         dialog.show();
         client.Formcreate();
         return QApplication::exec();

@@ -37,6 +37,7 @@ constexpr std::int64_t kKilobyte = 1024;
 constexpr std::chrono::milliseconds kLoadReadyLimit{5000};
 
 const QColor kYellow(255, 255, 0);
+const QString kNoServerText = QStringLiteral("Drive Server Not Running");
 
 // Stops the auto scan for the life of a handler and restores it from the
 // menu's check mark however the handler ends; a handler called from another
@@ -171,6 +172,12 @@ void TCDTolvarMainDialogBox::ServerNotFound(const QString& message) {
     unsetCursor();
     QMessageBox::critical(this, windowTitle(), message);
     QCoreApplication::exit(1);
+}
+
+void TCDTolvarMainDialogBox::StopPlay() {
+    if (KelCdData.ChannelInfo.AudioStatus == kAudioStatusPlaying) {
+        SendForSelected(kAudioStop);
+    }
 }
 
 void TCDTolvarMainDialogBox::Send(std::uint16_t code) {
@@ -382,10 +389,12 @@ void TCDTolvarMainDialogBox::SelectCdRom(int letterIndex) {
     ui_->OpenLoadButton->setEnabled(true);
     const std::uint8_t device = KelCdData.DriveLetterMap[static_cast<std::size_t>(letterIndex)];
     if (!SendForSelected(kDiscVolumeInfo) || KelCdData.ReplyError) {
-        ui_->PanelDiscType->setText(QStringLiteral("Drive Not Ready"));
-        ui_->PanelDiscSize->setText(QStringLiteral("No Disc"));
+        // No reply at all says nothing of the drive: the server has ended.
+        const bool noServer = KelCdData.ReplyErrorCode == kNoServerReply && device != kNoDevice;
+        ui_->PanelDiscType->setText(noServer ? kNoServerText : QStringLiteral("Drive Not Ready"));
+        ui_->PanelDiscSize->setText(noServer ? QString() : QStringLiteral("No Disc"));
         ui_->PanelDiscLength->clear();
-        caption = QStringLiteral("No Disc");
+        caption = noServer ? QStringLiteral("No Server") : QStringLiteral("No Disc");
         SetFunctionButtons(false, false, false, true);
         discClass_ = kDriveNotAnswering;
         ShowDriveCaption();
@@ -481,8 +490,8 @@ void TCDTolvarMainDialogBox::DriveDoubleClickAction() {
                                         ? QString::number(bytes / kKilobyte) + " Kb"
                                         : mbText(bytes));
         RunProgramDialog();
-    } else if (kind == QLatin1String("Drive Not Ready")) {
-        QMessageBox::information(this, windowTitle(), QStringLiteral("Drive Not Ready"));
+    } else if (kind == QLatin1String("Drive Not Ready") || kind == kNoServerText) {
+        QMessageBox::information(this, windowTitle(), kind);
     } else if (kind == QLatin1String("Audio")) {
         PlayButtonClick();
     } else {

@@ -76,6 +76,9 @@ public:
 
     // The server did not answer the handshake: says why and ends the program.
     void ServerNotFound(const QString& message);
+    // Stops the selected drive when it last said that it plays: a program
+    // ended by a signal while its player was open must not leave it playing.
+    void StopPlay();
 
     // Letter index of the selected drive (0 = A), -1 before the first choice.
     int SelectedLetter() const { return selected_; }

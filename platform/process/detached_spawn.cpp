@@ -50,15 +50,16 @@ void closeOnExecFrom3(long maxFd) {
     }
 }
 
-[[noreturn]] void runGrandchild(int reportFd, int nullFd, int outputFd, const char* file,
-                                char* const argv[], char* const envp[], const char* workFolder,
-                                long maxFd) {
+// `errorFd` below 0: errors go where the starter's go.
+[[noreturn]] void runGrandchild(int reportFd, int nullFd, int outputFd, int errorFd,
+                                const char* file, char* const argv[], char* const envp[],
+                                const char* workFolder, long maxFd) {
     resetSignals();
     if (::dup2(nullFd, STDIN_FILENO) < 0) {
         failChild(reportFd, errno);
     }
-    if (outputFd >= 0 &&
-        (::dup2(outputFd, STDOUT_FILENO) < 0 || ::dup2(outputFd, STDERR_FILENO) < 0)) {
+    if ((outputFd >= 0 && ::dup2(outputFd, STDOUT_FILENO) < 0) ||
+        (errorFd >= 0 && ::dup2(errorFd, STDERR_FILENO) < 0)) {
         failChild(reportFd, errno);
     }
     if (workFolder && ::chdir(workFolder) != 0) {
@@ -110,13 +111,16 @@ int spawnDetached(const std::filesystem::path& file, const std::vector<std::stri
     long maxFd = ::sysconf(_SC_OPEN_MAX);
 
     int outputFd = -1;
+    bool logMade = false;
     if (!extras.outputFile.empty()) {
         outputFd =
             ::open(extras.outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (outputFd < 0) {
+        logMade = outputFd >= 0;
+        if (!logMade) {
             // A log that cannot be made (a full or read-only folder) must not
             // keep the program from running; its output is then dropped, as
-            // sharing the starter's would hold whoever reads that open.
+            // sharing the starter's would hold whoever reads that open, but
+            // its errors, which may say why it cannot work, are the starter's.
             outputFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         }
         if (outputFd < 0) {
@@ -148,8 +152,8 @@ int spawnDetached(const std::filesystem::path& file, const std::vector<std::stri
             failChild(report[1], errno);
         }
         if (grandchild == 0) {
-            runGrandchild(report[1], nullFd, outputFd, file.c_str(), argv.data(), envp.data(),
-                          folder, maxFd);
+            runGrandchild(report[1], nullFd, outputFd, logMade ? outputFd : -1, file.c_str(),
+                          argv.data(), envp.data(), folder, maxFd);
         }
         ::_exit(0);
     }

@@ -18,7 +18,8 @@ struct SpawnExtras {
     // Not empty: standard output and error are appended to this file rather
     // than shared with the starter, so that whoever reads the starter's
     // output is not held open by the program. When the file cannot be
-    // opened the program still runs, its output dropped.
+    // opened the program still runs, its output dropped and its errors
+    // shared with the starter.
     std::filesystem::path outputFile;
 };
 

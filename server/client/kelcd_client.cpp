@@ -2,8 +2,12 @@
 // and prints the reply, or writes its bytes to FILE. Usage:
 //   kelcd-client [--out FILE] CODE [PARAM...]
 // CODE and PARAMs are decimal, or hex after 0x. The server is started by file
-// name, found by the handshake and closed with code 0 after.
+// name, found by the handshake and closed with code 0 after. The exit code is
+// 1 when the request failed (a reply with a status) or had no reply, 2 for
+// bad arguments.
+#include <algorithm>
 #include <charconv>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -66,6 +70,74 @@ bool writeReply(const std::string& file, const std::vector<std::uint8_t>& reply)
     return static_cast<bool>(out);
 }
 
+// A text reply starts with the request's code line and holds one NUL, at its
+// end; anything else is sector bytes.
+std::optional<std::vector<std::string>> textLines(const std::vector<std::uint8_t>& reply,
+                                                  const std::string& code) {
+    if (reply.empty() || std::find(reply.begin(), reply.end(), 0) != reply.end() - 1) {
+        return std::nullopt;
+    }
+    std::vector<std::string> lines = kel::server::LinkClient::lines(reply);
+    if (lines.empty() || lines.front() != code) {
+        return std::nullopt;
+    }
+    return lines;
+}
+
+// A failed request's status line is not counted in its last line.
+bool carriesStatus(const std::vector<std::string>& lines) {
+    const std::string& last = lines.back();
+    std::size_t count = 0;
+    auto [end, error] = std::from_chars(last.data(), last.data() + last.size(), count);
+    return error == std::errc() && end == last.data() + last.size() && count < lines.size();
+}
+
+// Shows the reply; false when it says that the request failed.
+bool showReply(const Options& options, const std::vector<std::uint8_t>& reply) {
+    const std::optional<std::vector<std::string>> lines = textLines(reply, options.lines.front());
+    if (options.outFile) {
+        if (!writeReply(*options.outFile, reply)) {
+            std::cerr << "kelcd-client: cannot write " << *options.outFile << "\n";
+            return false;
+        }
+        std::cout << reply.size() << "\n";
+    } else if (lines) {
+        for (const std::string& line : *lines) {
+            std::cout << line << "\n";
+        }
+    } else {
+        std::cout << "sector reply of " << reply.size() << " bytes (--out FILE keeps them)\n";
+    }
+    if (lines && carriesStatus(*lines)) {
+        std::cout.flush();  // the reply before the word on it, where both share a file
+        std::cerr << "kelcd-client: the request failed with status " << (*lines)[lines->size() - 2]
+                  << "\n";
+        return false;
+    }
+    return true;
+}
+
+int run(const Options& options) {
+    kel::server::LinkClient client;
+    std::string error;
+    if (!client.connect(kConnectTimeout, error)) {
+        std::cerr << "kelcd-client: " << error << "\n";
+        return 1;
+    }
+    std::optional<std::vector<std::uint8_t>> reply = client.request(options.lines);
+    bool succeeded = false;
+    if (!reply) {
+        std::cerr << "kelcd-client: no reply\n";
+    } else {
+        succeeded = showReply(options, *reply);
+    }
+    const std::string exitCode = std::to_string(kel::kExit);
+    if (options.lines.front() != exitCode) {
+        client.request({exitCode});
+    }
+    return succeeded ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,29 +145,11 @@ int main(int argc, char** argv) {
     if (!options) {
         return 2;
     }
-    kel::server::LinkClient client;
-    std::string error;
-    if (!client.connect(kConnectTimeout, error)) {
-        std::cerr << "kelcd-client: " << error << "\n";
+    try {
+        return run(*options);
+    } catch (const std::exception& failure) {
+        // A link folder whose path is too long for a socket, among others.
+        std::cerr << "kelcd-client: " << failure.what() << "\n";
         return 1;
     }
-    std::optional<std::vector<std::uint8_t>> reply = client.request(options->lines);
-    if (!reply) {
-        std::cerr << "kelcd-client: no reply\n";
-    } else if (options->outFile) {
-        if (!writeReply(*options->outFile, *reply)) {
-            std::cerr << "kelcd-client: cannot write " << *options->outFile << "\n";
-            return 1;
-        }
-        std::cout << reply->size() << "\n";
-    } else {
-        for (const std::string& line : kel::server::LinkClient::lines(*reply)) {
-            std::cout << line << "\n";
-        }
-    }
-    const std::string exitCode = std::to_string(kel::kExit);
-    if (options->lines.front() != exitCode) {
-        client.request({exitCode});
-    }
-    return reply ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 // CAPACITY; and every request code of the link, once each.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -146,9 +147,10 @@ TEST_F(DriveFaults, FullRuntimeFolderLeavesAnEmptyDriveAndSaysWhy) {
     std::ifstream in(out);
     std::stringstream text;
     text << in.rdbuf();
-    // The server answered (no signal ended it): the drive stands empty.
-    EXPECT_NE(text.str().find("8490\n0\n0\n0\n14849\n14849\n6\nexit 0\n"), std::string::npos)
-        << text.str();
+    // The server answered (no signal ended it): the drive stands empty, which
+    // the reply's status says (the tool's exit code with it).
+    EXPECT_NE(text.str().find("8490\n0\n0\n0\n14849\n14849\n6\n"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("\nexit 1\n"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("cannot keep the drive state in " + run.string() +
                               ": No space left on device"),
               std::string::npos)
@@ -156,15 +158,27 @@ TEST_F(DriveFaults, FullRuntimeFolderLeavesAnEmptyDriveAndSaysWhy) {
 }
 
 // A runtime folder that cannot take the server's log (here it is a file)
-// costs the log, not the server: it starts and lists its drive.
+// costs the log, not the server: it starts and lists its drive, and its
+// standard error, its starter's now, says why that drive stands empty.
 TEST_F(DriveFaults, RuntimeFolderWithoutRoomForTheLogStillGetsAServer) {
     Write("not-a-folder", "plain text");
-    ::setenv("KEL_RUNTIME_DIR", (folder_ / "not-a-folder").c_str(), 1);
+    const fs::path run = folder_ / "not-a-folder";
+    ::setenv("KEL_RUNTIME_DIR", run.c_str(), 1);
     Serve("D:=" + (folder_ / "small.iso").string());
     Lines list = Request({Code(kSystemDeviceList)});
     ASSERT_EQ(list.size(), 9u);
     EXPECT_EQ(list[1], "0");
     EXPECT_EQ(list.back(), "9");
+    const fs::path errors = folder_ / "errors.txt";
+    const std::string command = "KEL_DRIVES=D:=" + (folder_ / "small.iso").string() + " " +
+                                (paths::programDir() / "kelcd-client").string() + " " +
+                                Code(kSystemDeviceList) + " > /dev/null 2> " + errors.string();
+    ASSERT_EQ(std::system(("sh -c '" + command + "'").c_str()), 0);
+    std::ifstream in(errors);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("drive D: " + run.string()), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("the drive stands empty"), std::string::npos) << text.str();
 }
 
 // The user's tool: every reply goes to --out's file, however short; numbers
@@ -203,6 +217,37 @@ TEST_F(DriveFaults, ClientToolWritesEachReplyToItsFileAndReadsNumbersAsWritten) 
     // Nothing keeps a server past its starter any more, so the tool offers no such option.
     EXPECT_NE(std::system((client + " --keep " + Code(kSystemDeviceList) + " 2>/dev/null").c_str()),
               0);
+}
+
+// The tool's exit code says whether the request did what it asked, a sector
+// reply without --out is counted rather than printed as text, and a link
+// folder too long for a socket is a message rather than an abort.
+TEST_F(DriveFaults, ClientToolSaysWhatFailed) {
+    const fs::path out = folder_ / "tool.out";
+    auto run = [&](const std::string& arguments, const std::string& more = "") {
+        const std::string command = more + "KEL_DRIVES=D:=" + (folder_ / "small.iso").string() +
+                                    " " + (paths::programDir() / "kelcd-client").string() + " " +
+                                    arguments + " > " + out.string() + " 2>&1";
+        const int status = std::system(("sh -c '" + command + "'").c_str());
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        return std::pair{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+    };
+    const auto [failed, failure] =
+        run(Code(kDiscReadCooked) + " 0 " + std::to_string(kSmallDisc + 10) + " 0 1");
+    EXPECT_EQ(failed, 1) << failure;
+    EXPECT_NE(failure.find("the request failed with status"), std::string::npos) << failure;
+    const auto [read, sector] = run(Code(kDiscReadCooked) + " 0 16 0 1");
+    EXPECT_EQ(read, 0) << sector;
+    EXPECT_EQ(sector, "sector reply of 2048 bytes (--out FILE keeps them)\n");
+    const auto [listed, list] = run(Code(kSystemDeviceList));
+    EXPECT_EQ(listed, 0) << list;
+    const fs::path longFolder = folder_ / "link" / std::string(120, 'l');
+    const auto [tooLong, message] =
+        run(Code(kSystemDeviceList), "KEL_LINK_DIR=" + longFolder.string() + " ");
+    EXPECT_EQ(tooLong, 1) << message;
+    EXPECT_NE(message.find("File name too long"), std::string::npos) << message;
 }
 
 TEST_F(DriveFaults, ClientsStartedTogetherEachGetTheirOwnServer) {
@@ -261,6 +306,12 @@ TEST_F(DriveFaults, UnusableDeviceIsAnEmptyDriveAtEitherLetter) {
             SCOPED_TRACE(drives);
             Serve(drives);
             ExpectGoodAndEmptyDrive(good, empty);
+            // The stand-in is named after the device, not after the emulator.
+            const Lines list = Request({Code(kSystemDeviceList)});
+            const std::size_t record = empty == std::string("0") ? 1 : 7;
+            ASSERT_GT(list.size(), record + 5);
+            EXPECT_EQ(list[record + 4], "");
+            EXPECT_EQ(list[record + 5], node.filename().string());
         }
         EXPECT_NE(ServerLog().find(node.string() + why), std::string::npos) << ServerLog();
     }

@@ -33,7 +33,7 @@ public:
                 std::unique_lock lock(mutex_);
                 held_ = true;
                 changed_.notify_all();
-                changed_.wait_for(lock, longest, [this] { return released_; });
+                gaveUp_ = !changed_.wait_for(lock, longest, [this] { return released_; });
             });
         });
         std::unique_lock lock(mutex_);
@@ -45,6 +45,12 @@ public:
 
     // Empty when the state is held.
     const std::string& error() const { return error_; }
+
+    // Whether the holder let go by itself, `longest` after it took the state.
+    bool gaveUp() {
+        std::lock_guard lock(mutex_);
+        return gaveUp_;
+    }
 
     void release() {
         {
@@ -62,6 +68,7 @@ private:
     std::condition_variable changed_;
     bool held_ = false;
     bool released_ = false;
+    bool gaveUp_ = false;
     std::string error_;
     std::thread holder_;
 };

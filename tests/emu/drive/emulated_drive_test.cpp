@@ -82,6 +82,27 @@ TEST_F(EmulatedDrive, ADriveHeldPastTheTimeoutGivesUpOnTheCommand) {
     EXPECT_TRUE(command(*drive, kTur).ok());
 }
 
+// Opening, a look at the medium and a reset each end while another process
+// still holds the drive: a program that opens every drive at start must not
+// freeze on one. The disc is noted once the drive is free.
+TEST_F(EmulatedDrive, NothingWaitsForAHeldDriveBeyondItsBound) {
+    std::string error;
+    ASSERT_TRUE(openEmulatedDrive(folder / "disc.iso", error)) << error;
+    std::filesystem::resize_file(folder / "disc.iso", (kSectors - 1) * 2048);  // another disc
+    test::HeldDriveState held(folder / "disc.iso");
+    ASSERT_EQ(held.error(), "");
+    auto drive = openEmulatedDrive(folder / "disc.iso", error);
+    ASSERT_TRUE(drive) << error;
+    EXPECT_FALSE(emulatedMedium(folder / "disc.iso", error, std::chrono::milliseconds(1)));
+    EXPECT_TRUE(resetEmulatedDrive(folder / "disc.iso", std::chrono::milliseconds(1)));
+    EXPECT_FALSE(held.gaveUp());
+    held.release();
+    // The disc under the name changed while the drive was held: a media change.
+    EXPECT_EQ(command(*drive, kTur).sense.key(), 0x02);
+    EXPECT_EQ(command(*drive, kTur).sense.key(), 0x06);
+    EXPECT_TRUE(command(*drive, kTur).ok());
+}
+
 TEST_F(EmulatedDrive, ReadsThroughTheTransport) {
     std::string error;
     auto drive = openEmulatedDrive(folder / "disc.iso", error);

@@ -165,7 +165,7 @@ TEST_F(UnitCommands, EmptyDriveReportsNoMediumByTrayPosition) {
 TEST_F(UnitCommands, ResetIsReportedOnceAndRestoresDefaults) {
     useDrive();
     ASSERT_TRUE(none(kLock).good());
-    ASSERT_FALSE(drive->reset().has_value());
+    ASSERT_FALSE(drive->reset(kCommandTimeout).has_value());
     EXPECT_TRUE(in(kInquiry, 36).good());
     EXPECT_TRUE(none(kTur).senseIs(6, 0x29, 0));
     EXPECT_TRUE(none(kTur).good());

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
@@ -154,6 +156,31 @@ TEST_F(TkelcdTest, ServerThatNeverAnswersGivesAClearErrorInBoundedTime) {
     QString message = notFound.at(0).at(0).toString();
     EXPECT_TRUE(message.contains("KELCD32")) << message.toStdString();
     EXPECT_TRUE(message.contains("/bin/true")) << message.toStdString();
+}
+
+// A runtime folder that cannot be written (a file here) leaves every drive
+// on a disc image empty: starting the server says so, naming the folder.
+TEST_F(TkelcdTest, StartingSaysWhenTheRuntimeFolderCannotBeWritten) {
+    const std::string before = std::getenv("KEL_RUNTIME_DIR");
+    testing::TempFolder scratch;
+    const std::filesystem::path file = scratch.write("not-a-folder", "plain text");
+    TkelcdOptions options;
+    options.ServerProgram = "/bin/true";
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "writable" : "a file");
+        ::setenv("KEL_RUNTIME_DIR", (writable ? scratch.path() : file).c_str(), 1);
+        Tkelcd client(options);
+        QSignalSpy unusable(&client, &Tkelcd::RuntimeFolderUnusable);
+        client.Formcreate();
+        ASSERT_EQ(unusable.count(), writable ? 0 : 1);
+        if (!writable) {
+            const QString message = unusable.at(0).at(0).toString();
+            EXPECT_TRUE(message.contains(QString::fromStdString(file.string())))
+                << message.toStdString();
+            EXPECT_TRUE(message.contains("stand empty")) << message.toStdString();
+        }
+    }
+    ::setenv("KEL_RUNTIME_DIR", before.c_str(), 1);
 }
 
 TEST_F(TkelcdTest, ServerProgramThatCannotStartRaisesTheWinExecError) {

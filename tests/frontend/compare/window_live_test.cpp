@@ -68,7 +68,8 @@ protected:
             return answer_;
         };
         o.Tell = [this](const QString& message) { told_.push_back(message.toStdString()); };
-        o.ChooseSaveFile = [this](QWidget&, const QString&, const QString& name) {
+        o.ChooseSaveFile = [this](QWidget&, const QString& folder, const QString& name) {
+            savedFolder_ = folder.toStdString();
             savedName_ = name.toStdString();
             return QString::fromStdString((files_ / "results.rtf").string());
         };
@@ -124,6 +125,7 @@ protected:
     std::unique_ptr<TFcompare> form_;
     std::vector<std::string> questions_;
     std::vector<std::string> told_;
+    std::string savedFolder_;
     std::string savedName_;
     bool answer_ = true;
 };
@@ -275,7 +277,17 @@ TEST_F(TwoDiscs, SavedReportReadsBackWithUnrtf) {
     edit("setmax")->setText("24");
     clickCompare();
     ASSERT_TRUE(waitForRunEnd());
+    // The dialog opens in the user's documents folder, as the desktop names it.
+    const fs::path documents = files_ / "documents";
+    fs::create_directories(documents);
+    fs::create_directories(files_ / "config");
+    std::ofstream(files_ / "config" / "user-dirs.dirs")
+        << "XDG_DOCUMENTS_DIR=\"" << documents.string() << "\"\n";
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((files_ / "config").string()));
     QTest::mouseClick(child<QToolButton>("SaveButton"), Qt::LeftButton);
+    config.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", config);
+    EXPECT_EQ(savedFolder_, documents.string());
     EXPECT_EQ(savedName_, std::to_string(DayNumber(QDate::currentDate())));
     QString html =
         RunTool("unrtf", {"--html", QString::fromStdString((files_ / "results.rtf").string())});

@@ -18,6 +18,7 @@
 #include "frontend/main/player_form.h"
 #include "frontend/main/tools_form.h"
 #include "recording_launchers.h"
+#include "server/request_codes.h"
 #include "tests/frontend/common/scripted_client.h"
 #include "ui_file_dlg.h"
 #include "ui_main_dialog.h"
@@ -275,15 +276,47 @@ TEST_F(MainDialogTest, FloppyRemovableAndNetworkTilesShowTheirKind) {
     EXPECT_TRUE(record_.shellCalls.empty());
 }
 
-TEST_F(MainDialogTest, DoubleClickOnADriveNotReadySaysSo) {
+// A drive that does not answer is not ready; a server that does not answer
+// at all has ended, which says nothing of the drive.
+TEST_F(MainDialogTest, DoubleClickSaysWhetherTheDriveOrTheServerDoesNotAnswer) {
     dialog_->show();
-    QString shown;
-    testing::OnNextModal([&shown](QWidget& box) {
-        shown = testing::MessageText(box);
-        box.close();
-    });
-    QTest::mouseDClick(dialog_->Tile(kLetterD), Qt::LeftButton);
-    EXPECT_EQ(shown, "Drive Not Ready");
+    for (const bool serverGone : {false, true}) {
+        SCOPED_TRACE(serverGone ? "server gone" : "no device");
+        if (serverGone) {
+            KelCdData.DriveLetterMap[kLetterD - 1] = 0;
+            client_.answer = [](const Lines&) { return std::optional<testing::Record>(); };
+        }
+        const QString expected = serverGone ? "Drive Server Not Running" : "Drive Not Ready";
+        QString shown;
+        testing::OnNextModal([&shown](QWidget& box) {
+            shown = testing::MessageText(box);
+            box.close();
+        });
+        QTest::mouseDClick(dialog_->Tile(kLetterD), Qt::LeftButton);
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(form().PanelDiscType->text(), expected);
+        EXPECT_EQ(form().PanelDiscSize->text(), serverGone ? "" : "No Disc");
+        EXPECT_FALSE(form().PlayButton->isEnabled());
+    }
+}
+
+// Ending the program stops a play it left running on the selected drive,
+// and sends nothing when the drive was not playing.
+TEST_F(MainDialogTest, StopPlayStopsOnlyAPlayingDrive) {
+    KelCdData.DriveLetterMap[kLetterD - 1] = 0;
+    dialog_->show();
+    QTest::mouseClick(dialog_->Tile(kLetterD), Qt::LeftButton);
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing ? "playing" : "stopped");
+        KelCdData.ChannelInfo.AudioStatus = playing ? kAudioStatusPlaying : 0;
+        client_.requests.clear();
+        dialog_->StopPlay();
+        ASSERT_EQ(client_.requests.size(), playing ? 1u : 0u);
+        if (playing) {
+            EXPECT_EQ(client_.requests[0][0], std::to_string(kAudioStop));
+            EXPECT_EQ(client_.requests[0][1], "0");
+        }
+    }
 }
 
 TEST_F(MainDialogTest, AutoScanMenuItemSwitchesTheTimer) {

@@ -86,7 +86,7 @@ TEST_F(Launch, StartsTheProgramBesideUsIgnoringCaseAndEnding) {
     EXPECT_GE(result, 32);
     Record record = awaitRecord();
     EXPECT_EQ(record.args, (std::vector<std::string>{"first", "two words", "say\"hi\"", ""}));
-    EXPECT_EQ(record.values["stdin"], "/dev/null");
+    EXPECT_EQ(record.values["fd0"], "/dev/null");
     EXPECT_EQ(record.values["cwd"], fs::current_path().string());
     // Its own session: it does not go down with our terminal or process group.
     EXPECT_NE(record.values["sid"], std::to_string(::getsid(0)));
@@ -109,14 +109,26 @@ TEST_F(Launch, StartedProgramOutlivesItsStarter) {
     EXPECT_EQ(record.args, std::vector<std::string>{"survived"});
 }
 
-// A log file that cannot be made (its folder is a file here) costs the
-// program its output, not its start.
+// A program's output and errors go to its log; a log file that cannot be
+// made (its folder is a file here) costs the program its output, not its
+// start, and its errors, which may say why it cannot work, go where the
+// starter's go.
 TEST_F(Launch, ProgramRunsWithoutALogThatCannotBeMade) {
     scratch.write("not-a-folder", "plain text");
     SpawnExtras extras;
+    extras.outputFile = scratch.path() / "program.log";
+    ASSERT_GE(startProgram("PROCESS_RECORDER", extras), 32);
+    Record logged = awaitRecord();
+    EXPECT_EQ(logged.values["fd0"], "/dev/null");
+    EXPECT_EQ(logged.values["fd1"], extras.outputFile.string());
+    EXPECT_EQ(logged.values["fd2"], extras.outputFile.string());
+    fs::remove(recordFile);
     extras.outputFile = scratch.path() / "not-a-folder" / "program.log";
     ASSERT_GE(startProgram("PROCESS_RECORDER", extras), 32);
-    EXPECT_EQ(awaitRecord().values["stdin"], "/dev/null");
+    Record unlogged = awaitRecord();
+    EXPECT_EQ(unlogged.values["fd0"], "/dev/null");
+    EXPECT_EQ(unlogged.values["fd1"], "/dev/null");
+    EXPECT_EQ(unlogged.values["fd2"], fs::read_symlink("/proc/self/fd/2").string());
 }
 
 TEST_F(Launch, StartFailuresGiveTheDesktopCodes) {

@@ -62,7 +62,13 @@ int main(int argc, char** argv) {
         out << "pid=" << ::getpid() << "\n";
         out << "sid=" << ::getsid(0) << "\n";
         out << "cwd=" << std::filesystem::current_path().string() << "\n";
-        out << "stdin=" << std::filesystem::read_symlink("/proc/self/fd/0").string() << "\n";
+        for (const char* stream : {"0", "1", "2"}) {
+            std::error_code ec;
+            out << "fd" << stream << "="
+                << std::filesystem::read_symlink(std::string("/proc/self/fd/") + stream, ec)
+                       .string()
+                << "\n";
+        }
         if (!watched.empty()) {
             out << "watched=" << watched << "\n";
         }
