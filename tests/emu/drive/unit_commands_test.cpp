@@ -68,7 +68,7 @@ TEST_F(UnitCommands, UnknownAndRejectedOpcodesAreInvalid) {
     EXPECT_TRUE(in({0x43, 0, 0, 0, 0, 0, 0, 0, 12, 0}, 12).senseIs(5, 0x20, 0));
     // A drive held by another initiator answers with its status alone, even
     // before the unit attention of its first command.
-    drive->reset();
+    drive->reset(kCommandTimeout);
     Reply held = in({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8);
     EXPECT_EQ(held.result.status, scsi::status::kBusy);
     EXPECT_EQ(held.result.transferred, 0u);
