@@ -1,9 +1,15 @@
 // The directory readers of ISO 9660, Joliet and High Sierra volumes: one walk
 // over a directory's blocks and records, and what differs between the three.
 //
-// Damage policy: a block that cannot be read is skipped and counted; a block
-// whose first record is implausible, or a record that cannot hold its own
-// fields, ends the walk there, and what was read so far stays in the tree.
+// Damage policy: nothing that a damaged directory hides goes unreported. A
+// block that cannot be read is skipped and counted; a record that cannot
+// hold its own fields is skipped by its length and counted, or, when that
+// length cannot be trusted either, ends its block; a directory is read no
+// further than the track and the volume, its own . record, and the next
+// directory's first block allow, and what was cut is counted; a folder that
+// names a directory already read is not read again and is counted. A block
+// whose first record is implausible ends the walk there, and what was read
+// so far stays in the tree.
 #include <algorithm>
 
 #include "diag/fs/iso/iso_scan.h"
@@ -11,6 +17,7 @@
 #include "diag/fs/readers.h"
 #include "diag/state/program_flags.h"
 #include "diag/tools/tracked_alloc.h"
+#include "diag/ui/node_path.h"
 #include "diag/ui/progress_dialog.h"
 
 namespace kel::diag {
@@ -72,6 +79,11 @@ public:
 private:
     bool stopRequested() const { return CloseRequested() || scan_.device.cancelled != 0; }
     bool firstRecordPlausible(Bytes block) const;
+    // The blocks that the directory's own . record gives, when it gives
+    // fewer than the record that led here claimed.
+    std::int64_t ownBlocks(Bytes firstBlock, std::int64_t claimed, std::uint32_t size);
+    void noteOverclaim(std::uint32_t size);
+    void noteDamagedRecord(std::int64_t blockNumber, std::size_t offset);
     // False when memory ran out: the directory ends there.
     bool walkBlock(Bytes block, std::int64_t blockNumber);
     bool takeRecord(const DirectoryRecord& record);
@@ -86,7 +98,42 @@ private:
     FileNode* last_ = nullptr;
     // The last record was flagged multi-extent: the next one continues it.
     bool continuation_ = false;
+    bool overclaimNoted_ = false;
 };
+
+std::int64_t blocksFor(std::uint32_t size) {
+    return (std::int64_t{size} + iso::kBlockSize - 1) / iso::kBlockSize;
+}
+
+// "\DIR\SUB", or "\" for the root.
+std::string folderText(const FileNode& folder) {
+    const std::string path = NodePathText(folder);
+    return path.empty() ? std::string("\\") : path;
+}
+
+void noteCutOff(IsoScan& scan, const FileNode& folder, std::int64_t blocks) {
+    DirectoryDamage& damage = scan.state.damage;
+    IsoLog("Directory %s runs %d blocks past the end of the volume.", folder.name, blocks);
+    if (damage.blocksCutOff == 0) {
+        damage.firstFolderCutOff = folderText(folder);
+    }
+    damage.blocksCutOff += blocks;
+}
+
+// Whether a damaged record's length may still be trusted: it leads to the
+// block's end, to nothing but padding, or to a record whose both-byte-order
+// fields agree, which garbage rarely does.
+bool nextRecordSound(Bytes block, std::size_t next) {
+    if (next >= block.size()) {
+        return true;
+    }
+    const Bytes rest = block.subspan(next);
+    if (std::all_of(rest.begin(), rest.end(), [](std::uint8_t b) { return b == 0; })) {
+        return true;
+    }
+    const std::size_t length = rest[0];
+    return length <= rest.size() && iso::IsSoundRecord(rest.first(length));
+}
 
 FileNode* readDirectory(IsoScan& scan, const DirectoryKind& kind, FileNode& directory,
                         std::int64_t firstBlock, std::uint32_t size) {
@@ -95,12 +142,22 @@ FileNode* readDirectory(IsoScan& scan, const DirectoryKind& kind, FileNode& dire
 
 FileNode* DirectoryWalk::read(std::int64_t firstBlock, std::uint32_t size) {
     IsoScanState& state = scan_.state;
+    std::int64_t blocks = blocksFor(size);
     if (firstBlock > state.VolumeEndLimit) {
+        noteCutOff(scan_, directory_, blocks);
         return nullptr;
     }
-    const std::int64_t blocks = (std::int64_t{size} + iso::kBlockSize - 1) / iso::kBlockSize;
     IsoLog("Processing directory at sector %d for %d sectors.", firstBlock, blocks);
-    if (blocks == 0 || !state.directoriesRead.insert(firstBlock).second) {
+    if (blocks == 0) {
+        return nullptr;
+    }
+    if (!state.directoriesRead.insert(firstBlock).second) {
+        DirectoryDamage& damage = state.damage;
+        IsoLog("Directory %s at sector %d was read already.", directory_.name, firstBlock);
+        if (damage.foldersReadBefore++ == 0) {
+            damage.firstFolderReadBefore = folderText(directory_);
+            damage.firstBlockReadBefore = firstBlock;
+        }
         return nullptr;
     }
     TrackedBuffer buffer(iso::kBlockSize, __FILE__, __LINE__);
@@ -110,8 +167,8 @@ FileNode* DirectoryWalk::read(std::int64_t firstBlock, std::uint32_t size) {
     const std::span<std::uint8_t> data = buffer.span();
     for (std::int64_t i = 0; i < blocks && !stopRequested(); ++i) {
         const std::int64_t block = firstBlock + i;
-        // A directory claiming more than the volume holds ends with it.
-        if (block > state.VolumeEndLimit) {
+        if (block >= state.directoryEnd) {
+            noteCutOff(scan_, directory_, blocks - i);
             break;
         }
         if (!ReadBlock(scan_.device, block, data)) {
@@ -122,11 +179,60 @@ FileNode* DirectoryWalk::read(std::int64_t firstBlock, std::uint32_t size) {
         if (Options().logWriteThrough) {
             DumpSector(data, static_cast<int>(block), kind_.dumpTitle);
         }
-        if (data[0] == 0 || !firstRecordPlausible(data) || !walkBlock(data, block)) {
+        if (data[0] == 0) {
+            break;
+        }
+        if (i > 0 && iso::HasDotIdentifier(data)) {
+            // Only a directory's first block opens with a . record: this
+            // is the next directory, which the size claimed runs into.
+            noteOverclaim(size);
+            break;
+        }
+        if (!firstRecordPlausible(data)) {
+            noteDamagedRecord(block, 0);
+            break;
+        }
+        if (i == 0) {
+            blocks = ownBlocks(data, blocks, size);
+        }
+        if (!walkBlock(data, block)) {
             break;
         }
     }
     return first_;
+}
+
+std::int64_t DirectoryWalk::ownBlocks(Bytes firstBlock, std::int64_t claimed, std::uint32_t size) {
+    if (!iso::HasDotIdentifier(firstBlock)) {
+        return claimed;
+    }
+    const std::int64_t own = blocksFor(iso::Le32(firstBlock, iso::record::kDataLength));
+    if (own == 0 || own >= claimed) {
+        return claimed;
+    }
+    noteOverclaim(size);
+    return own;
+}
+
+void DirectoryWalk::noteOverclaim(std::uint32_t size) {
+    if (overclaimNoted_) {
+        return;
+    }
+    overclaimNoted_ = true;
+    DirectoryDamage& damage = scan_.state.damage;
+    IsoLog("Directory %s claims %d bytes, more than it holds.", directory_.name, size);
+    if (damage.foldersOverclaiming++ == 0) {
+        damage.firstFolderOverclaiming = folderText(directory_);
+        damage.firstClaim = size;
+    }
+}
+
+void DirectoryWalk::noteDamagedRecord(std::int64_t blockNumber, std::size_t offset) {
+    DirectoryDamage& damage = scan_.state.damage;
+    IsoLog("Damaged directory record in sector %d at offset %d.", blockNumber, offset);
+    if (damage.damagedRecords++ == 0) {
+        damage.firstDamagedBlock = blockNumber;
+    }
 }
 
 bool DirectoryWalk::firstRecordPlausible(Bytes block) const {
@@ -135,24 +241,31 @@ bool DirectoryWalk::firstRecordPlausible(Bytes block) const {
     }
     const std::uint32_t extent = iso::Le32(block, iso::record::kExtent);
     const std::uint32_t length = iso::Le32(block, iso::record::kDataLength);
-    return std::int64_t{extent} <= scan_.state.VolumeEndLimit && length <= iso::kMaxDirectorySize;
+    // A . record's absurd length is no reason to drop the directory: its
+    // size is bounded without it.
+    return std::int64_t{extent} <= scan_.state.VolumeEndLimit &&
+           (!kind_.checkEveryFirstRecord || length <= iso::kMaxDirectorySize);
 }
 
 bool DirectoryWalk::walkBlock(Bytes block, std::int64_t blockNumber) {
     std::size_t pos = 0;
     while (pos < iso::kBlockSize) {
         const std::size_t length = block[pos];
-        if (length == 0 || pos + length > iso::kBlockSize || stopRequested()) {
+        if (length == 0 || stopRequested()) {
+            break;
+        }
+        if (pos + length > iso::kBlockSize) {
+            noteDamagedRecord(blockNumber, pos);
             break;
         }
         const auto record =
             iso::ParseDirectoryRecord(block.subspan(pos, length), kind_.flagsOffset);
         if (!record) {
-            IsoLog("Damaged directory record in sector %d at offset %d, rest of block skipped.",
-                   blockNumber, pos);
-            break;
-        }
-        if (!takeRecord(*record)) {
+            noteDamagedRecord(blockNumber, pos);
+            if (!nextRecordSound(block, pos + length)) {
+                break;
+            }
+        } else if (!takeRecord(*record)) {
             return false;
         }
         pos += length;
@@ -220,7 +333,11 @@ bool DirectoryWalk::takeRecord(const DirectoryRecord& record) {
 // and the offset applied, as the root is.
 void DirectoryWalk::readSubdirectory(FileNode& node, std::int64_t block, std::uint32_t size) {
     IsoScanState& state = scan_.state;
-    if (node.startBlock == -1 || IsDotEntry(node)) {
+    if (IsDotEntry(node)) {
+        return;
+    }
+    if (node.startBlock == -1) {
+        noteCutOff(scan_, node, blocksFor(size));
         return;
     }
     if (state.depth + 1 >= kMaxDirectoryDepth) {

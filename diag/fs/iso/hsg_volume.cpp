@@ -9,8 +9,7 @@ namespace kel::diag {
 bool ReadHsgVolume(IsoScan& scan, iso::Bytes descriptor) {
     TrackInfo& track = scan.track;
     track.flags |= track_flags::kHighSierra;
-    scan.state.VolumeEndLimit =
-        VolumeEndFor(track, iso::Le32(descriptor, iso::hsg::kVolumeSpaceSize));
+    SetVolumeEnd(scan, iso::Le32(descriptor, iso::hsg::kVolumeSpaceSize));
     const iso::Bytes rootRecord =
         iso::Field(descriptor, iso::hsg::kRootRecord, iso::record::kDotRecordLength);
     const iso::Bytes identifier =

@@ -34,6 +34,15 @@ inline std::uint8_t Byte(Bytes bytes, std::size_t offset) {
 // Both-byte-order fields (7.2.3, 7.3.3) are read from their little-endian half.
 using diag::Le32;
 
+// The big-endian half of a both-byte-order field, for checking it.
+inline std::uint32_t Be32(Bytes bytes, std::size_t offset) {
+    if (offset > bytes.size() || bytes.size() - offset < 4) {
+        return 0;
+    }
+    return std::uint32_t{bytes[offset]} << 24 | std::uint32_t{bytes[offset + 1]} << 16 |
+           std::uint32_t{bytes[offset + 2]} << 8 | bytes[offset + 3];
+}
+
 inline bool Matches(Bytes bytes, std::size_t offset, std::string_view text) {
     if (offset > bytes.size() || bytes.size() - offset < text.size()) {
         return false;
@@ -131,14 +140,27 @@ inline std::optional<DirectoryRecord> ParseDirectoryRecord(Bytes bytes, std::siz
     return parsed;
 }
 
+// A record as writers lay it out, for telling one from garbage: room for
+// its identifier, and both halves of its both-byte-order fields agreeing.
+inline bool IsSoundRecord(Bytes bytes) {
+    const std::size_t identifierLength = Byte(bytes, record::kIdentifierLength);
+    const auto bothOrders = [&](std::size_t offset) {
+        return Le32(bytes, offset) == Be32(bytes, offset + 4);
+    };
+    return bytes.size() > record::kIdentifier && identifierLength != 0 &&
+           record::kIdentifier + identifierLength <= bytes.size() && bothOrders(record::kExtent) &&
+           bothOrders(record::kDataLength);
+}
+
 // The . record that opens every directory: a one-byte identifier 0.
 inline bool HasDotIdentifier(Bytes bytes) {
     return Byte(bytes, record::kIdentifierLength) == 1 && Byte(bytes, record::kIdentifier) == 0;
 }
 
-// A . record as the writers lay it out: exactly 34 bytes and a directory.
-inline bool IsStrictDotRecord(Bytes bytes) {
-    return Byte(bytes, record::kLength) == record::kDotRecordLength &&
+// A . record as the writers lay it out: a directory, 34 bytes long, or
+// longer with system-use entries (Rock Ridge).
+inline bool IsDotRecord(Bytes bytes) {
+    return Byte(bytes, record::kLength) >= record::kDotRecordLength &&
            (Byte(bytes, record::kIsoFlags) & record::kDirectoryFlag) != 0 &&
            HasDotIdentifier(bytes);
 }

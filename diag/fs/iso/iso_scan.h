@@ -19,10 +19,33 @@
 
 namespace kel::diag {
 
+// Damage the directory walk met on one track, reported once when the
+// track's tree is read; each "first" names where the user can look.
+struct DirectoryDamage {
+    // Records that could not be taken as entries.
+    int damagedRecords = 0;
+    std::int64_t firstDamagedBlock = 0;
+    // Directory blocks past the end of the track or the volume.
+    std::int64_t blocksCutOff = 0;
+    std::string firstFolderCutOff;
+    // Folders whose recorded size runs past their own directory.
+    int foldersOverclaiming = 0;
+    std::string firstFolderOverclaiming;
+    std::uint32_t firstClaim = 0;
+    // Folders naming a directory that was read already (loops, or one
+    // directory linked in twice).
+    int foldersReadBefore = 0;
+    std::string firstFolderReadBefore;
+    std::int64_t firstBlockReadBefore = 0;
+};
+
 // Cleared at the start of each track's reading.
 struct IsoScanState {
     // Highest block that belongs to the volume; entries beyond it are missing.
     std::int32_t VolumeEndLimit = 0;
+    // First block after what a directory may occupy: the end of the track
+    // and of the volume, whichever comes first.
+    std::int64_t directoryEnd = 0;
     // Blocks by which this disc's recorded block numbers fall short (0-15).
     std::int32_t PathTableShift = 0;
     // The volume was recorded as if its track began at block 0.
@@ -36,6 +59,7 @@ struct IsoScanState {
     // First blocks of the directories read so far: a directory that a
     // damaged or hostile disc links in twice is listed but not read again.
     std::set<std::int64_t> directoriesRead;
+    DirectoryDamage damage;
 };
 
 struct IsoScan {
@@ -80,6 +104,10 @@ private:
 // another track follows, else its start plus the descriptor's size (at most
 // the largest block a disc can have).
 std::int32_t VolumeEndFor(const TrackInfo& track, std::uint32_t volumeSpaceSize);
+
+// Sets VolumeEndLimit and the end of the directories' blocks from the
+// descriptor's volume size (0 when unknown).
+void SetVolumeEnd(IsoScan& scan, std::uint32_t volumeSpaceSize);
 
 // A descriptor's volume identifier: up to its first NUL, trailing blanks removed.
 std::string VolumeLabel(std::string_view identifier);
@@ -128,8 +156,9 @@ void ExtendVolumeOverTracks(IsoScan& scan, iso::Bytes descriptor);
 // the block is given, else -1.
 std::int32_t ScanForRootDirectory(IsoScan& scan, std::span<std::uint8_t> buffer);
 
-// Reports the directory blocks that could not be read and the folders left
-// unread, once per track.
+// Reports the directory blocks that could not be read, the folders left
+// unread and the damage the directory walk met, once per track.
 void ReportDirectoryReadErrors(const IsoScan& scan);
+void ReportDirectoryDamage(const IsoScan& scan);
 
 }  // namespace kel::diag

@@ -45,8 +45,7 @@ bool ReadIsoVolume(IsoScan& scan, iso::Bytes descriptor) {
     if (iso::Matches(descriptor, iso::descriptor::kSystemId, iso::descriptor::kCdiBridge)) {
         track.flags |= track_flags::kCdiBridge;
     }
-    scan.state.VolumeEndLimit =
-        VolumeEndFor(track, iso::Le32(descriptor, iso::descriptor::kVolumeSpaceSize));
+    SetVolumeEnd(scan, iso::Le32(descriptor, iso::descriptor::kVolumeSpaceSize));
     FindPathTableShift(scan, iso::Le32(descriptor, iso::descriptor::kPathTableL), rootBlock);
 
     const iso::Bytes identifier =

@@ -48,8 +48,7 @@ bool ReadJolietVolume(IsoScan& scan, iso::Bytes descriptor) {
     };
     track.flags |= track_flags::kJoliet;
     scan.state.jolietNameError = false;
-    scan.state.VolumeEndLimit =
-        VolumeEndFor(track, iso::Le32(descriptor, iso::descriptor::kVolumeSpaceSize));
+    SetVolumeEnd(scan, iso::Le32(descriptor, iso::descriptor::kVolumeSpaceSize));
 
     const iso::Bytes rootRecord =
         iso::Field(descriptor, iso::descriptor::kRootRecord, iso::record::kDotRecordLength);

@@ -23,7 +23,7 @@ void FindPathTableShift(IsoScan& scan, std::uint32_t pathTableBlock, std::uint32
         return;
     }
     const std::span<std::uint8_t> data = buffer.span();
-    if (!ReadBlock(scan.device, rootBlock, data) || iso::IsStrictDotRecord(data)) {
+    if (!ReadBlock(scan.device, rootBlock, data) || iso::IsDotRecord(data)) {
         return;
     }
     for (std::int32_t shift = 0; shift <= kMaxPathTableShift; ++shift) {

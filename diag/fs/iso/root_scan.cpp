@@ -32,7 +32,7 @@ std::int32_t ScanForRootDirectory(IsoScan& scan, std::span<std::uint8_t> buffer)
          ++offset) {
         AdvanceProgress();
         const std::int64_t block = std::int64_t{scan.track.start} + offset;
-        if (ReadBlock(device, block, buffer) && iso::IsStrictDotRecord(buffer)) {
+        if (ReadBlock(device, block, buffer) && iso::IsDotRecord(buffer)) {
             found = block;
             break;
         }

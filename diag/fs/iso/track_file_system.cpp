@@ -26,14 +26,32 @@ bool isPacketWritten(const TrackInfo& track) {
            (track.next != nullptr && (track.next->flags & track_flags::kPacket) != 0);
 }
 
-// An unreadable descriptor block: the root directory may still be found by
-// looking for it, and is then read as an ISO 9660 volume.
-bool readScannedRoot(IsoScan& scan, std::span<std::uint8_t> buffer) {
-    if (ScanForRootDirectory(scan, buffer) < 0) {
+// The supplementary descriptors after the primary one, until one gives a
+// Joliet tree or a block cannot be read.
+bool readJolietDescriptors(IsoScan& scan, std::span<std::uint8_t> buffer) {
+    for (std::int32_t offset = iso::kDescriptorBlock + 1; offset <= kLastDescriptorBlock;
+         ++offset) {
+        if (!ReadBlock(scan.device, std::int64_t{scan.track.start} + offset, buffer)) {
+            return false;
+        }
+        if (iso::IsDescriptor(buffer, iso::descriptor::kSupplementary) &&
+            ReadJolietVolume(scan, buffer)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An unreadable primary descriptor: a Joliet descriptor after it still
+// gives the whole tree; else the root directory may be found by looking
+// for it, and is then read as an ISO 9660 volume.
+bool readWithoutPrimary(IsoScan& scan, std::span<std::uint8_t> buffer) {
+    const bool joliet = !Options().ignoreJoliet && readJolietDescriptors(scan, buffer);
+    if (!joliet && ScanForRootDirectory(scan, buffer) < 0) {
         return false;
     }
     scan.track.flags |= track_flags::kIso9660;
-    return ReadIsoVolume(scan, buffer);
+    return joliet || ReadIsoVolume(scan, buffer);
 }
 
 }  // namespace
@@ -58,7 +76,7 @@ bool ReadTrackFileSystem(TrackInfo& track) {
     }
     const std::int64_t descriptorBlock = std::int64_t{track.start} + iso::kDescriptorBlock;
     if (!ReadBlock(*device, descriptorBlock, descriptor)) {
-        return readScannedRoot(scan, descriptor);
+        return readWithoutPrimary(scan, descriptor);
     }
     if (Options().debugMode) {
         DumpSector(descriptor, static_cast<int>(descriptorBlock), "ISO:PVD/SVD");
@@ -77,17 +95,8 @@ bool ReadTrackFileSystem(TrackInfo& track) {
     if (std::int64_t{track.start} + volumeSpaceSize > track.end) {
         ExtendVolumeOverTracks(scan, descriptor);
     }
-    if (!ignoreJoliet) {
-        for (std::int32_t offset = iso::kDescriptorBlock + 1; offset <= kLastDescriptorBlock;
-             ++offset) {
-            if (!ReadBlock(*device, std::int64_t{track.start} + offset, second)) {
-                break;
-            }
-            if (iso::IsDescriptor(second, iso::descriptor::kSupplementary) &&
-                ReadJolietVolume(scan, second)) {
-                return true;
-            }
-        }
+    if (!ignoreJoliet && readJolietDescriptors(scan, second)) {
+        return true;
     }
     return ReadIsoVolume(scan, descriptor);
 }

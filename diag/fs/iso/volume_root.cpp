@@ -17,6 +17,19 @@ std::int32_t VolumeEndFor(const TrackInfo& track, std::uint32_t volumeSpaceSize)
     return static_cast<std::int32_t>(std::min<std::int64_t>(end, iso::kMaxVolumeEnd));
 }
 
+void SetVolumeEnd(IsoScan& scan, std::uint32_t volumeSpaceSize) {
+    const TrackInfo& track = scan.track;
+    scan.state.VolumeEndLimit = VolumeEndFor(track, volumeSpaceSize);
+    std::int64_t end = std::int64_t{scan.state.VolumeEndLimit} + 1;
+    if (track.end > track.start) {
+        end = std::min<std::int64_t>(end, track.end);
+    }
+    if (volumeSpaceSize != 0) {
+        end = std::min(end, std::int64_t{track.start} + volumeSpaceSize);
+    }
+    scan.state.directoryEnd = end;
+}
+
 std::string VolumeLabel(std::string_view identifier) {
     std::string label(identifier);
     label.resize(std::min(label.size(), label.find('\0')));
@@ -79,6 +92,7 @@ void ReportDirectoryReadErrors(const IsoScan& scan) {
     }
     ReportFoldersLeftUnread(scan.track, scan.state.foldersLeftUnread,
                             scan.state.firstFolderLeftUnread);
+    ReportDirectoryDamage(scan);
 }
 
 }  // namespace kel::diag

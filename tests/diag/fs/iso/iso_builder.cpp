@@ -5,13 +5,6 @@
 namespace kel::diag::testing {
 namespace {
 
-void putBoth32(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-        bytes[at + 7 - i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
-
 void putText(std::span<std::uint8_t> bytes, std::size_t at, std::string_view text,
              std::size_t width) {
     std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), width, ' ');
@@ -25,6 +18,13 @@ void putRecord(std::span<std::uint8_t> bytes, std::size_t at, const Entry& entry
 }
 
 }  // namespace
+
+void PutBoth32(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        bytes[at + 7 - i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
 
 std::string Ucs2(std::u16string_view text) {
     std::string bytes;
@@ -53,9 +53,9 @@ std::vector<std::uint8_t> ContinuationEntry(std::uint32_t block, std::uint32_t o
     entry[1] = 'E';
     entry[2] = 28;
     entry[3] = 1;
-    putBoth32(entry, 4, block);
-    putBoth32(entry, 12, offset);
-    putBoth32(entry, 20, length);
+    PutBoth32(entry, 4, block);
+    PutBoth32(entry, 12, offset);
+    PutBoth32(entry, 20, length);
     return entry;
 }
 
@@ -64,8 +64,8 @@ std::vector<std::uint8_t> RecordBytes(const Entry& entry, bool highSierra) {
     const std::size_t length = 33 + idLength + (idLength % 2 == 0 ? 1 : 0) + entry.systemUse.size();
     std::vector<std::uint8_t> record(length, 0);
     record[0] = entry.recordLength.value_or(static_cast<std::uint8_t>(length));
-    putBoth32(record, 2, entry.extent);
-    putBoth32(record, 10, entry.size);
+    PutBoth32(record, 2, entry.extent);
+    PutBoth32(record, 10, entry.size);
     std::copy(entry.date.begin(), entry.date.end(), record.begin() + 18);
     record[highSierra ? 24 : 25] = entry.flags;
     record[28] = 1;
@@ -101,7 +101,7 @@ void ImageBuilder::descriptor(std::uint32_t at, const std::string& volumeId,
         std::copy_n(volumeId.begin(), std::min<std::size_t>(volumeId.size(), 32), b.begin() + 40);
         std::copy(escape.begin(), escape.end(), b.begin() + 88);
     }
-    putBoth32(b, 80, volumeBlocks);
+    PutBoth32(b, 80, volumeBlocks);
     b[120] = b[123] = 1;
     b[124] = b[127] = 1;
     b[128] = 0x00;
@@ -123,13 +123,13 @@ void ImageBuilder::highSierraDescriptor(std::uint32_t at, const std::string& vol
                                         std::uint32_t volumeBlocks, std::uint32_t rootExtent,
                                         std::uint32_t rootSize) {
     std::span<std::uint8_t> b = block(at);
-    putBoth32(b, 0, at);
+    PutBoth32(b, 0, at);
     b[8] = 1;
     putText(b, 9, "CDROM", 5);
     b[14] = 1;
     putText(b, 16, "LINUX", 32);
     putText(b, 48, volumeId, 32);
-    putBoth32(b, 88, volumeBlocks);
+    PutBoth32(b, 88, volumeBlocks);
     Entry root{kDot, rootExtent, rootSize, kDirectory};
     root.date = {88, 7, 14, 9, 30, 0, 0};
     putRecord(b, 180, root, true);

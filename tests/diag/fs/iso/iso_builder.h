@@ -32,6 +32,8 @@ struct Entry {
     std::optional<std::uint8_t> recordLength;  // a damaged length byte
 };
 
+// A both-byte-order 32-bit field at `at`, little-endian half first.
+void PutBoth32(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t value);
 // Big-endian UCS-2 bytes of `text`, as Joliet records names.
 std::string Ucs2(std::u16string_view text);
 // A Rock Ridge "NM" entry holding `name`; flag 1 says the name goes on.

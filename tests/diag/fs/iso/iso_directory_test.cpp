@@ -272,6 +272,10 @@ TEST_F(IsoDirectory, ZeroLengthRootIsReadAsOneBlock) {
 TEST_F(IsoDirectory, UnreadableDirectoryBlockIsSkippedAndReported) {
     ImageBuilder image = BasicImage();
     image.descriptor(16, "TESTVOL", 40, 20, 3 * 2048, 18);
+    std::vector<Entry> records = DotEntries(20, 20);
+    records[0].size = 3 * 2048;
+    records.push_back(Entry{"SUB", 21, 2048, kDirectory});
+    image.directory(20, records);
     std::vector<Entry> more{Entry{"LATE.TXT;1", 32, 1}};
     image.directory(22, more);
     device_.failing = {21};

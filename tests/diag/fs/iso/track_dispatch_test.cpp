@@ -152,13 +152,26 @@ TEST_F(TrackDispatch, HighSierraVolume) {
     EXPECT_EQ(readerCalls().udf, 0);
 }
 
+// Also when the root's . record carries system-use entries, as Rock Ridge
+// writers record it (an "SP" indicator here).
 TEST_F(TrackDispatch, UnreadableDescriptorFindsTheRootByScanning) {
-    device_.failing = {16};
-    ASSERT_TRUE(read(BasicImage()));
-    ASSERT_EQ(messageIds(), std::vector<int>{156});
-    EXPECT_NE(messages_[0].text.find("block 20 on the disc"), std::string::npos);
-    EXPECT_TRUE(track_.flags & track_flags::kIso9660);
-    EXPECT_NE(child(child(root(), "SUB"), "A.TXT;1"), nullptr);
+    for (const std::vector<std::uint8_t>& systemUse :
+         {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>{'S', 'P', 7, 1, 0xBE, 0xEF, 0}}) {
+        ImageBuilder image = BasicImage();
+        std::vector<Entry> records = DotEntries(20, 20);
+        records[0].systemUse = systemUse;
+        records.push_back(Entry{"SUB", 21, 2048, kDirectory});
+        image.directory(20, records);
+        device_.failing = {16};
+        messages_.clear();
+        ASSERT_TRUE(read(image));
+        ASSERT_EQ(messageIds(), std::vector<int>{156});
+        EXPECT_NE(messages_[0].text.find("block 20 on the disc"), std::string::npos);
+        EXPECT_TRUE(track_.flags & track_flags::kIso9660);
+        EXPECT_NE(child(child(root(), "SUB"), "A.TXT;1"), nullptr);
+        FreeFileTree(track_.root);
+        track_.root = nullptr;
+    }
 }
 
 TEST_F(TrackDispatch, UnreadableDescriptorWithoutARootGivesNothing) {
