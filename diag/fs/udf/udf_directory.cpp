@@ -8,6 +8,7 @@
 #include "diag/fs/udf/used_block_bitmap.h"
 #include "diag/state/program_flags.h"
 #include "diag/tools/debug_log.h"
+#include "diag/ui/node_path.h"
 
 namespace kel::diag {
 namespace {
@@ -38,6 +39,47 @@ std::size_t SkipAttributes(std::span<const std::uint8_t> data) {
         at += length;
     }
     return at;
+}
+
+// An identifier's size: the name follows the implementation use, and both
+// count in it.
+std::size_t IdentifierSize(std::span<const std::uint8_t> identifier) {
+    return (kIdentifierFixedPart + Le16(identifier, identifier_field::kImplementationUseLength) +
+            identifier[identifier_field::kIdentifierLength] + 3) &
+           ~std::size_t{3};
+}
+
+bool SoundIdentifierAt(std::span<const std::uint8_t> data, std::size_t at) {
+    const std::span<const std::uint8_t> identifier = data.subspan(at);
+    return identifier.size() >= kIdentifierFixedPart && TagId(identifier) == tag::kFileIdentifier &&
+           CheckUdfTag(identifier, nullptr) && IdentifierSize(identifier) <= identifier.size();
+}
+
+// Where the identifiers go on after a damaged one at `at`: the next one
+// with a sound tag on the 4-byte steps they lie on, or the data's end.
+std::size_t NextSoundIdentifier(std::span<const std::uint8_t> data, std::size_t at) {
+    // Candidates that fail their checksum are not the directory's damage.
+    const bool checksumError = State().checksumError;
+    std::size_t next = at + 4;
+    while (next + kIdentifierFixedPart <= data.size() && !SoundIdentifierAt(data, next)) {
+        next += 4;
+    }
+    State().checksumError = checksumError;
+    return next + kIdentifierFixedPart <= data.size() ? next : data.size();
+}
+
+// Counts a damaged identifier of a directory that was read; what the block
+// scan reads are single blocks, whose identifiers may run on into the next.
+void CountDamagedIdentifier(std::span<const std::uint8_t> rest, const FileNode& directory) {
+    ReaderState& state = State();
+    state.structureErrors = true;
+    if (state.scanMode || std::all_of(rest.begin(), rest.end(), [](auto b) { return b == 0; })) {
+        return;
+    }
+    if (state.damagedIdentifiers++ == 0) {
+        const std::string path = NodePathText(directory);
+        state.firstDamagedIdentifierFolder = path.empty() ? "\\" : path;
+    }
 }
 
 }  // namespace
@@ -115,7 +157,12 @@ FileNode* ParseFileIdentifiers(std::span<const std::uint8_t> data, FileNode& dir
                      std::min<std::size_t>(firstIdentifier.size(), kBlockSizeBytes)),
                  "Invalid UDF File Identifier block");
         }
-        return nullptr;
+        // A block the scan reads is taken for identifiers only by its first.
+        if (state.scanMode) {
+            return nullptr;
+        }
+        CountDamagedIdentifier(firstIdentifier, directory);
+        at = NextSoundIdentifier(data, at);
     }
     FileNode* first = nullptr;
     FileNode* previous = nullptr;
@@ -125,23 +172,16 @@ FileNode* ParseFileIdentifiers(std::span<const std::uint8_t> data, FileNode& dir
             break;
         }
         const std::span<const std::uint8_t> identifier = data.subspan(at);
-        // Identifiers lie back to back; anything else ends the directory.
-        if (identifier.size() < kIdentifierFixedPart || TagId(identifier) != tag::kFileIdentifier) {
-            state.structureErrors = true;
-            break;
+        // Identifiers lie back to back; anything else, or an identifier
+        // reaching past the directory, is damage: it is skipped and
+        // counted, and the block scan has to find what it named.
+        if (identifier.size() < kIdentifierFixedPart || TagId(identifier) != tag::kFileIdentifier ||
+            IdentifierSize(identifier) > identifier.size()) {
+            CountDamagedIdentifier(identifier, directory);
+            at = state.scanMode ? data.size() : NextSoundIdentifier(data, at);
+            continue;
         }
-        // The name follows the implementation use, and both count in the
-        // identifier's size.
-        const std::size_t size =
-            (kIdentifierFixedPart + Le16(identifier, identifier_field::kImplementationUseLength) +
-             identifier[identifier_field::kIdentifierLength] + 3) &
-            ~std::size_t{3};
-        // An identifier reaching past the directory is damage like any
-        // other: the block scan has to find what lies behind it.
-        if (size > identifier.size()) {
-            state.structureErrors = true;
-            break;
-        }
+        const std::size_t size = IdentifierSize(identifier);
         const std::uint8_t characteristics = identifier[identifier_field::kCharacteristics];
         if ((characteristics & identifier_field::kParent) == 0) {
             const std::int32_t entry =
