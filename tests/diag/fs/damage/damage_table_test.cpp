@@ -28,7 +28,12 @@ namespace kel::diag::testing {
 namespace {
 
 std::vector<DamageCase> allCases() {
-    return IsoDamageCases();
+    std::vector<DamageCase> cases = IsoDamageCases();
+    for (auto more : {UdfDamageCases, HfsDamageCases}) {
+        const std::vector<DamageCase> added = more();
+        cases.insert(cases.end(), added.begin(), added.end());
+    }
+    return cases;
 }
 
 }  // namespace
@@ -109,7 +114,8 @@ TEST_P(DamageTable, EveryEntryListedOrAccountedFor) {
     if (track_.root != nullptr) {
         list(track_.root, "", listed);
     }
-    const LossAccount account = AccountForLosses(disc.known, listed, messages_);
+    const LossAccount account =
+        AccountForLosses(disc.known, WithScanFindsMatched(listed, disc.known), messages_);
     std::vector<std::string> shown;
     for (const ShownMessage& message : messages_) {
         shown.push_back(std::to_string(message.id) + ": " + message.text);
