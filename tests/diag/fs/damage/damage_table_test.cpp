@@ -20,9 +20,11 @@
 #include "diag/state/options.h"
 #include "diag/state/pane_hooks.h"
 #include "diag/state/program_flags.h"
+#include "diag/tools/tracked_alloc.h"
 #include "diag/ui/messages.h"
 #include "tests/diag/fs/damage/damage_table.h"
 #include "tests/diag/support/memory_device.h"
+#include "tests/support/temp_folder.h"
 
 namespace kel::diag::testing {
 namespace {
@@ -57,6 +59,8 @@ class DamageTable : public ::testing::TestWithParam<DamageCase> {
 protected:
     void SetUp() override {
         Options() = OptionsBlock{};
+        // The UDF block scan's overlap pass keeps its work file there.
+        Options().tempPath = folder_.path().string() + "/";
         CloseRequested() = false;
         StopScan() = false;
         SetCurrentDevice(&device_);
@@ -67,6 +71,9 @@ protected:
         SetPaneHooks({});
     }
     void TearDown() override {
+        Tracks() = TrackList{};
+        TrackedFree(track_.extentTable, __FILE__, __LINE__);
+        track_.extentTable = nullptr;
         FreeFileTree(track_.root);
         track_.root = nullptr;
         SetCurrentDevice(nullptr);
@@ -86,6 +93,8 @@ protected:
         leadOut_.track = kLeadOutTrack;
         leadOut_.session = 1;
         leadOut_.start = track_.end;
+        // The passes that end the UDF block scan work on the track list.
+        Tracks() = TrackList{&track_, &leadOut_};
         ReadTrackFileSystem(track_);
     }
 
@@ -101,6 +110,7 @@ protected:
         }
     }
 
+    test::TempFolder folder_;
     MemoryDevice device_;
     TrackInfo track_;
     TrackInfo leadOut_;
