@@ -68,12 +68,11 @@ std::size_t NextSoundIdentifier(std::span<const std::uint8_t> data, std::size_t 
     return next + kIdentifierFixedPart <= data.size() ? next : data.size();
 }
 
-// Counts a damaged identifier of a directory that was read; what the block
-// scan reads are single blocks, whose identifiers may run on into the next.
+// Counts a damaged identifier of a directory; zeros after the last one
+// are no identifier's.
 void CountDamagedIdentifier(std::span<const std::uint8_t> rest, const FileNode& directory) {
     ReaderState& state = State();
-    state.structureErrors = true;
-    if (state.scanMode || std::all_of(rest.begin(), rest.end(), [](auto b) { return b == 0; })) {
+    if (std::all_of(rest.begin(), rest.end(), [](auto b) { return b == 0; })) {
         return;
     }
     if (state.damagedIdentifiers++ == 0) {
@@ -101,7 +100,7 @@ FileNode* ReadUdfDirectory(FileNode& directory, std::span<const std::uint8_t> fi
     const AllocationType type = EntryAllocationType(fileEntry);
     const std::span<const std::uint8_t> area = AllocationArea(fileEntry);
     if (type == AllocationType::Embedded) {
-        return ParseFileIdentifiers(area, directory);
+        return ParseFileIdentifiers(area, directory, IdentifierData::kWholeDirectory);
     }
     if (type == AllocationType::Extended) {
         if (DebugOn()) {
@@ -141,10 +140,13 @@ FileNode* ReadUdfDirectory(FileNode& directory, std::span<const std::uint8_t> fi
         }
         filled += descriptor.length;
     }
-    return ParseFileIdentifiers(bytes.first(std::min<std::size_t>(length, filled)), directory);
+    return ParseFileIdentifiers(bytes.first(std::min<std::size_t>(length, filled)), directory,
+                                IdentifierData::kWholeDirectory);
 }
 
-FileNode* ParseFileIdentifiers(std::span<const std::uint8_t> data, FileNode& directory) {
+FileNode* ParseFileIdentifiers(std::span<const std::uint8_t> data, FileNode& directory,
+                               IdentifierData source) {
+    const bool scannedBlock = source == IdentifierData::kScannedBlock;
     ReaderState& state = State();
     std::size_t at = SkipAttributes(data);
     int error = 0;
@@ -157,8 +159,7 @@ FileNode* ParseFileIdentifiers(std::span<const std::uint8_t> data, FileNode& dir
                      std::min<std::size_t>(firstIdentifier.size(), kBlockSizeBytes)),
                  "Invalid UDF File Identifier block");
         }
-        // A block the scan reads is taken for identifiers only by its first.
-        if (state.scanMode) {
+        if (scannedBlock) {
             return nullptr;
         }
         CountDamagedIdentifier(firstIdentifier, directory);
@@ -177,8 +178,12 @@ FileNode* ParseFileIdentifiers(std::span<const std::uint8_t> data, FileNode& dir
         // counted, and the block scan has to find what it named.
         if (identifier.size() < kIdentifierFixedPart || TagId(identifier) != tag::kFileIdentifier ||
             IdentifierSize(identifier) > identifier.size()) {
+            state.structureErrors = true;
+            if (scannedBlock) {
+                break;
+            }
             CountDamagedIdentifier(identifier, directory);
-            at = state.scanMode ? data.size() : NextSoundIdentifier(data, at);
+            at = NextSoundIdentifier(data, at);
             continue;
         }
         const std::size_t size = IdentifierSize(identifier);

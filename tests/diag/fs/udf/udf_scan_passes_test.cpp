@@ -49,8 +49,12 @@ TEST_F(UdfScanPasses, ARecoveredFolderKeepsItsEmptyAndDamagedFiles) {
     Put16(lost, 36, 0x07F0);
     Checksum(lost);
     udf_.directory(1, 2, {Fid("", 1, 0x0A), Fid("README.TXT", 3), lost});
-    udf_.directory(4, 5,
-                   {Fid("", 1, 0x0A), Fid("A.BIN", 6), Fid("EMPTY.TXT", 7), Fid("BAD.TXT", 8)});
+    // An identifier of the recovered folder is damaged too: what follows
+    // it is still read.
+    Bytes broken = Fid("GONE.TXT", 9);
+    broken[0] = 0;
+    udf_.directory(
+        4, 5, {Fid("", 1, 0x0A), Fid("A.BIN", 6), broken, Fid("EMPTY.TXT", 7), Fid("BAD.TXT", 8)});
     udf_.fileEntry(7, 5, 0, {});
     udf_.fileEntry(8, 5, 10, {{30, 10}});
     udf_.logical(8)[4] ^= 0xFF;
@@ -66,6 +70,7 @@ TEST_F(UdfScanPasses, ARecoveredFolderKeepsItsEmptyAndDamagedFiles) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"A.BIN", "EMPTY.TXT", "BAD.TXT"}));
     EXPECT_EQ(child(folder, "BAD.TXT")->startBlock, -1);
+    EXPECT_EQ(messages_, std::vector<int>{279});
 }
 
 TEST_F(UdfScanPasses, OverlapsAreFoundAtDiscBlocks) {
