@@ -69,6 +69,9 @@ protected:
             return answer::kOk;
         });
         SetPaneHooks({});
+        // Each case is a scan of its own: the HFS reader's damage is told
+        // once a scan.
+        AllowHfsDamageReport();
     }
     void TearDown() override {
         Tracks() = TrackList{};
