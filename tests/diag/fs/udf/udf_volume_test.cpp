@@ -276,7 +276,7 @@ TEST_F(UdfVolume, DamagedIdentifiersAreSkippedAndCounted) {
     track_.root = nullptr;
     ASSERT_TRUE(read());
     EXPECT_EQ(text,
-              "2 damaged file identifiers were found in the folders of track 1 and skipped; the "
+              "2 damaged file identifier(s) were found in the folders of track 1 and skipped; the "
               "first lies in \"\\SUB\".\nThe files and folders they name are missing, unless "
               "the block scan lists them under Unattached Items.");
 
