@@ -6,8 +6,8 @@
 
 #include "diag/device/device_access.h"
 #include "diag/fs/hfs/hfs_damage.h"
+#include "diag/fs/hfs/hfs_leaf_records.h"
 #include "diag/fs/hfs/hfs_tree.h"
-#include "diag/fs/hfs/mac_roman.h"
 #include "diag/tools/debug_log.h"
 
 namespace kel::diag::hfs {
@@ -63,44 +63,6 @@ bool ReadHfsBlocks(const HfsAccess& access, std::uint64_t first, std::uint32_t c
     return true;
 }
 
-// Splits the record at `offset` of a leaf node into key and data; nothing
-// when the key points outside the record's room (up to the offset table) or
-// the fixed part of a directory or file record does not fit.
-std::optional<CatalogRecord> RecordAt(const HfsNode& node, std::size_t offset,
-                                      std::size_t tableStart) {
-    if (offset >= tableStart) {
-        return std::nullopt;
-    }
-    const auto whole = node.bytes.subspan(offset, tableStart - offset);
-    const BigEndianBytes record(whole);
-    const std::size_t keyLength = record.u8(0);
-    // A deleted record keeps a zero key length.
-    if (keyLength < catalog_key::kName || !record.holds(0, keyLength + 1)) {
-        return std::nullopt;
-    }
-    const std::size_t nameLength = record.u8(catalog_key::kName);
-    if (nameLength > catalog_key::kNameRoom || catalog_key::kName + nameLength > keyLength) {
-        return std::nullopt;
-    }
-    const std::size_t dataAt = (keyLength + 2) & ~std::size_t{1};
-    const std::uint8_t type = record.u8(dataAt);
-    std::size_t fixed = 1;
-    if (type == catalog_record::kDirectory) {
-        fixed = directory_record::kBytes;
-    } else if (type == catalog_record::kFile) {
-        fixed = file_record::kBytes;
-    }
-    // Only thread records go without a name; an empty one would read as ".".
-    if (!record.holds(dataAt, fixed) || (fixed > 1 && nameLength == 0)) {
-        return std::nullopt;
-    }
-    const auto kept = whole.first(dataAt + fixed);
-    return CatalogRecord{
-        record.u32(catalog_key::kParent),
-        MacRomanToText(record.pascalText(catalog_key::kName, catalog_key::kNameRoom)),
-        std::vector<std::uint8_t>(kept.begin(), kept.end()), dataAt};
-}
-
 // One walk along the leaf chain, collecting its records; a missing node
 // (outside the catalog, unreadable or not a leaf) or a link back ends it
 // with what was collected, and with a message.
@@ -113,45 +75,46 @@ void WalkLeaves(HfsAccess& access, const TrackInfo& track, HfsTreeBuilder& build
         ReportCatalogDamage(CatalogDamage::HeaderUnusable, track, 0);
         return;
     }
+    std::size_t lost = 0;
+    std::uint32_t firstLoss = 0;
     // A damaged chain may loop back: each node is taken once.
     std::unordered_set<std::uint32_t> visited;
     for (std::uint32_t n = access.header.firstLeaf; n != 0;) {
         if (!visited.insert(n).second) {
             ReportCatalogDamage(CatalogDamage::LeafChainLoops, track, n);
-            return;
+            break;
         }
         const std::optional<HfsNode> node = n < nodes ? GetHfsNode(access, n) : std::nullopt;
         // Only leaves hold catalog records: an index, header or map node's
         // bytes read as records would give entries the volume never had.
         if (!node || node->descriptor.kind != node::kLeafKind) {
             ReportCatalogDamage(CatalogDamage::NodeMissing, track, n);
-            return;
+            break;
         }
         if (debugOn()) {
             DumpBlock(node->bytes, static_cast<int>(node->bytes.size()), "Catalog node");
         }
-        bool countDamaged = false;
-        const std::vector<std::size_t> offsets = RecordOffsets(*node, countDamaged);
-        if (countDamaged) {
+        const LeafRecords leaf = CatalogLeafRecords(*node);
+        if (leaf.countDamaged) {
             ReportCatalogDamage(CatalogDamage::RecordCount, track, n);
         }
-        const std::size_t tableStart = node->bytes.size() - 2 * offsets.size();
-        // Records lie one after another in the order of the table; an offset
-        // that goes back would read a record, or part of one, a second time.
-        std::size_t unused = node::kDescriptorBytes;
-        for (std::size_t i = 0; i < offsets.size(); ++i) {
-            std::optional<CatalogRecord> record =
-                offsets[i] >= unused ? RecordAt(*node, offsets[i], tableStart) : std::nullopt;
-            if (!record) {
-                if (debugOn()) {
-                    DebugLog("HFS: catalog record %d of node %d is damaged", i, n);
-                }
-                continue;
+        if (leaf.tableDamaged) {
+            ReportCatalogDamage(CatalogDamage::OffsetTable, track, n);
+        }
+        if (leaf.lost != 0) {
+            if (debugOn()) {
+                DebugLog("HFS: %d catalog records of node %d are damaged", leaf.lost, n);
             }
-            unused = offsets[i] + record->whole.size();
-            builder.Collect(std::move(*record));
+            firstLoss = lost == 0 ? n : firstLoss;
+            lost += leaf.lost;
+        }
+        for (const std::size_t offset : leaf.offsets) {
+            builder.Collect(*RecordAt(*node, offset, leaf.recordsEnd));
         }
         n = node->descriptor.forwardLink;
+    }
+    if (lost != 0) {
+        ReportCatalogDamage(CatalogDamage::RecordsLost, track, firstLoss, lost);
     }
 }
 

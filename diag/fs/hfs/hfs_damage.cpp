@@ -9,7 +9,7 @@
 namespace kel::diag {
 namespace {
 
-constexpr std::size_t kKinds = 5;
+constexpr std::size_t kKinds = 7;
 
 // The kinds reported in this scan; the scan thread alone reads volumes, so
 // no other thread touches it meanwhile.
@@ -32,7 +32,8 @@ bool FirstReportOf(CatalogDamage kind) {
     return true;
 }
 
-void ReportCatalogDamage(CatalogDamage kind, const TrackInfo& track, std::uint32_t node) {
+void ReportCatalogDamage(CatalogDamage kind, const TrackInfo& track, std::uint32_t node,
+                         std::size_t count) {
     if (logSwitches().debugMode) {
         DebugLog("HFS: catalog damage %d at node %d", static_cast<int>(kind), node);
     }
@@ -51,6 +52,12 @@ void ReportCatalogDamage(CatalogDamage kind, const TrackInfo& track, std::uint32
             break;
         case CatalogDamage::NodeMissing:
             ShowMessage(275, track.track, node);
+            break;
+        case CatalogDamage::OffsetTable:
+            ShowMessage(276, track.track, node);
+            break;
+        case CatalogDamage::RecordsLost:
+            ShowMessage(277, track.track, static_cast<std::int64_t>(count), node);
             break;
         case CatalogDamage::LostParent:
             break;

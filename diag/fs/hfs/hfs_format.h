@@ -169,7 +169,14 @@ inline constexpr std::size_t kNameRoom = 31;
 namespace catalog_record {
 inline constexpr std::uint8_t kDirectory = 1;
 inline constexpr std::uint8_t kFile = 2;
+inline constexpr std::uint8_t kDirectoryThread = 3;
+inline constexpr std::uint8_t kFileThread = 4;
 }  // namespace catalog_record
+
+// Thread record of either kind: type, reserved bytes, parent id, name.
+namespace thread_record {
+inline constexpr std::size_t kBytes = 46;
+}  // namespace thread_record
 
 // Directory record.
 namespace directory_record {

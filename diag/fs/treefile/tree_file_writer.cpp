@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "diag/fs/file_node.h"
+#include "diag/fs/treefile/record_texts.h"
 #include "diag/fs/treefile/tree_file_format.h"
 
 namespace kel::diag::tree_file {
@@ -62,10 +63,10 @@ std::vector<const FileNode*> CollectEntries(const TrackList& tracks) {
     return entries;
 }
 
-std::size_t NodeRecordBytes(const FileNode& node) {
-    std::size_t bytes = kNodeFixedBytes + std::strlen(node.name) + 1;
-    if (node.note != nullptr) {
-        bytes += std::strlen(node.note) + 1;
+std::size_t NodeRecordBytes(const RecordTexts& texts) {
+    std::size_t bytes = kNodeFixedBytes + texts.name.size() + 1;
+    if (texts.note) {
+        bytes += texts.note->size() + 1;
     }
     return (bytes + 3) & ~std::size_t{3};
 }
@@ -88,14 +89,14 @@ TreeFileImage BuildTreeFile(const TrackList& tracks) {
     const std::size_t tableAt = kHeaderBytes + kTrackRecordBytes * trackIndex.size();
     std::size_t nodesAt = tableAt + kEntryBytes * entries.size();
     std::size_t extentsAt = nodesAt;
+    std::vector<RecordTexts> texts;
+    texts.reserve(entries.size());
     for (const FileNode* node : entries) {
-        const std::size_t bytes = NodeRecordBytes(*node);
-        if (bytes > kMaxNodeRecordBytes) {
-            image.problem =
-                "The name \"" + std::string(node->name) + "\" is too long for a directory file.";
-            return image;
+        texts.push_back(TextsToSave(*node));
+        if (texts.back().shortened && image.shortenedNames++ == 0) {
+            image.firstShortenedName = node->name;
         }
-        extentsAt += bytes;
+        extentsAt += NodeRecordBytes(texts.back());
     }
     std::size_t extentBytes = 0;
     for (const FileNode* node : entries) {
@@ -183,14 +184,15 @@ TreeFileImage BuildTreeFile(const TrackList& tracks) {
         out.put16(recordAt + node_record::kFlags, node.flags);
         out.putBytes(recordAt + node_record::kRecordingDate, node.recordingDate.data(),
                      node.recordingDate.size());
-        const std::size_t nameBytes = std::strlen(node.name) + 1;
-        out.putBytes(recordAt + node_record::kName, node.name, nameBytes);
-        if (node.note != nullptr) {
+        const RecordTexts& saved = texts[i];
+        const std::size_t nameBytes = saved.name.size() + 1;
+        out.putBytes(recordAt + node_record::kName, saved.name.c_str(), nameBytes);
+        if (saved.note) {
             const std::size_t noteAt = node_record::kName + nameBytes;
             out.put32(recordAt + node_record::kNote, static_cast<std::uint32_t>(noteAt));
-            out.putBytes(recordAt + noteAt, node.note, std::strlen(node.note) + 1);
+            out.putBytes(recordAt + noteAt, saved.note->c_str(), saved.note->size() + 1);
         }
-        recordAt += NodeRecordBytes(node);
+        recordAt += NodeRecordBytes(saved);
     }
     return image;
 }

@@ -16,6 +16,10 @@ struct TreeFileImage {
     bool linkMissing = false;
     // Why no file could be made; empty on success.
     std::string problem;
+    // Names (or notes) too long for a node record, saved shortened, and the
+    // first of those names as it was.
+    std::size_t shortenedNames = 0;
+    std::string firstShortenedName;
 };
 
 // Every track record and every node below each track's root.

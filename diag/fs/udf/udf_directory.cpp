@@ -8,6 +8,7 @@
 #include "diag/fs/udf/used_block_bitmap.h"
 #include "diag/state/program_flags.h"
 #include "diag/tools/debug_log.h"
+#include "diag/ui/node_path.h"
 
 namespace kel::diag {
 namespace {
@@ -40,6 +41,46 @@ std::size_t SkipAttributes(std::span<const std::uint8_t> data) {
     return at;
 }
 
+// An identifier's size: the name follows the implementation use, and both
+// count in it.
+std::size_t IdentifierSize(std::span<const std::uint8_t> identifier) {
+    return (kIdentifierFixedPart + Le16(identifier, identifier_field::kImplementationUseLength) +
+            identifier[identifier_field::kIdentifierLength] + 3) &
+           ~std::size_t{3};
+}
+
+bool SoundIdentifierAt(std::span<const std::uint8_t> data, std::size_t at) {
+    const std::span<const std::uint8_t> identifier = data.subspan(at);
+    return identifier.size() >= kIdentifierFixedPart && TagId(identifier) == tag::kFileIdentifier &&
+           CheckUdfTag(identifier, nullptr) && IdentifierSize(identifier) <= identifier.size();
+}
+
+// Where the identifiers go on after a damaged one at `at`: the next one
+// with a sound tag on the 4-byte steps they lie on, or the data's end.
+std::size_t NextSoundIdentifier(std::span<const std::uint8_t> data, std::size_t at) {
+    // Candidates that fail their checksum are not the directory's damage.
+    const bool checksumError = State().checksumError;
+    std::size_t next = at + 4;
+    while (next + kIdentifierFixedPart <= data.size() && !SoundIdentifierAt(data, next)) {
+        next += 4;
+    }
+    State().checksumError = checksumError;
+    return next + kIdentifierFixedPart <= data.size() ? next : data.size();
+}
+
+// Counts a damaged identifier of a directory; zeros after the last one
+// are no identifier's.
+void CountDamagedIdentifier(std::span<const std::uint8_t> rest, const FileNode& directory) {
+    ReaderState& state = State();
+    if (std::all_of(rest.begin(), rest.end(), [](auto b) { return b == 0; })) {
+        return;
+    }
+    if (state.damagedIdentifiers++ == 0) {
+        const std::string path = NodePathText(directory);
+        state.firstDamagedIdentifierFolder = path.empty() ? "\\" : path;
+    }
+}
+
 }  // namespace
 
 FileNode* ReadUdfDirectory(FileNode& directory, std::span<const std::uint8_t> fileEntry) {
@@ -59,7 +100,7 @@ FileNode* ReadUdfDirectory(FileNode& directory, std::span<const std::uint8_t> fi
     const AllocationType type = EntryAllocationType(fileEntry);
     const std::span<const std::uint8_t> area = AllocationArea(fileEntry);
     if (type == AllocationType::Embedded) {
-        return ParseFileIdentifiers(area, directory);
+        return ParseFileIdentifiers(area, directory, IdentifierData::kWholeDirectory);
     }
     if (type == AllocationType::Extended) {
         if (DebugOn()) {
@@ -99,10 +140,13 @@ FileNode* ReadUdfDirectory(FileNode& directory, std::span<const std::uint8_t> fi
         }
         filled += descriptor.length;
     }
-    return ParseFileIdentifiers(bytes.first(std::min<std::size_t>(length, filled)), directory);
+    return ParseFileIdentifiers(bytes.first(std::min<std::size_t>(length, filled)), directory,
+                                IdentifierData::kWholeDirectory);
 }
 
-FileNode* ParseFileIdentifiers(std::span<const std::uint8_t> data, FileNode& directory) {
+FileNode* ParseFileIdentifiers(std::span<const std::uint8_t> data, FileNode& directory,
+                               IdentifierData source) {
+    const bool scannedBlock = source == IdentifierData::kScannedBlock;
     ReaderState& state = State();
     std::size_t at = SkipAttributes(data);
     int error = 0;
@@ -115,7 +159,11 @@ FileNode* ParseFileIdentifiers(std::span<const std::uint8_t> data, FileNode& dir
                      std::min<std::size_t>(firstIdentifier.size(), kBlockSizeBytes)),
                  "Invalid UDF File Identifier block");
         }
-        return nullptr;
+        if (scannedBlock) {
+            return nullptr;
+        }
+        CountDamagedIdentifier(firstIdentifier, directory);
+        at = NextSoundIdentifier(data, at);
     }
     FileNode* first = nullptr;
     FileNode* previous = nullptr;
@@ -125,23 +173,20 @@ FileNode* ParseFileIdentifiers(std::span<const std::uint8_t> data, FileNode& dir
             break;
         }
         const std::span<const std::uint8_t> identifier = data.subspan(at);
-        // Identifiers lie back to back; anything else ends the directory.
-        if (identifier.size() < kIdentifierFixedPart || TagId(identifier) != tag::kFileIdentifier) {
+        // Identifiers lie back to back; anything else, or an identifier
+        // reaching past the directory, is damage: it is skipped and
+        // counted, and the block scan has to find what it named.
+        if (identifier.size() < kIdentifierFixedPart || TagId(identifier) != tag::kFileIdentifier ||
+            IdentifierSize(identifier) > identifier.size()) {
             state.structureErrors = true;
-            break;
+            if (scannedBlock) {
+                break;
+            }
+            CountDamagedIdentifier(identifier, directory);
+            at = NextSoundIdentifier(data, at);
+            continue;
         }
-        // The name follows the implementation use, and both count in the
-        // identifier's size.
-        const std::size_t size =
-            (kIdentifierFixedPart + Le16(identifier, identifier_field::kImplementationUseLength) +
-             identifier[identifier_field::kIdentifierLength] + 3) &
-            ~std::size_t{3};
-        // An identifier reaching past the directory is damage like any
-        // other: the block scan has to find what lies behind it.
-        if (size > identifier.size()) {
-            state.structureErrors = true;
-            break;
-        }
+        const std::size_t size = IdentifierSize(identifier);
         const std::uint8_t characteristics = identifier[identifier_field::kCharacteristics];
         if ((characteristics & identifier_field::kParent) == 0) {
             const std::int32_t entry =

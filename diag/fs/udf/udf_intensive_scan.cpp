@@ -182,7 +182,8 @@ bool IntensiveUdfScan(FileNode& root, std::int32_t partitionStart,
                 const std::int32_t parentEntry =
                     TranslateUdfBlock(Block32(buffer, identifier_field::kIcbBlock),
                                       Le16(buffer, identifier_field::kIcbPartition));
-                found.append(ParseFileIdentifiers(buffer, *collected));
+                found.append(
+                    ParseFileIdentifiers(buffer, *collected, IdentifierData::kScannedBlock));
                 std::array<std::uint8_t, 2048> entry{};
                 if (parentFirst && ReadEntryBlock(parentEntry, entry) &&
                     IsValidTag(entry, tag::kFileEntry)) {

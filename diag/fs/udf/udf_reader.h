@@ -67,8 +67,14 @@ bool UdfImplementationId(const TrackInfo& track, std::string& text);
 // Reads the directory whose file entry is `fileEntry`; the first node of its
 // list, or null.
 FileNode* ReadUdfDirectory(FileNode& directory, std::span<const std::uint8_t> fileEntry);
+// Where identifiers come from: a directory's whole data, in which damaged
+// ones are skipped and counted, or one block the block scan met, which is
+// taken for identifiers only when its first one is sound and whose last
+// one may run on into the next block.
+enum class IdentifierData { kWholeDirectory, kScannedBlock };
 // Makes nodes for the file identifiers in `data`; the first node, or null.
-FileNode* ParseFileIdentifiers(std::span<const std::uint8_t> data, FileNode& directory);
+FileNode* ParseFileIdentifiers(std::span<const std::uint8_t> data, FileNode& directory,
+                               IdentifierData source);
 // Makes the node of one entry from its file identifier (tag 257) or, in the
 // block scan, from its file entry; linked after `previous`.
 FileNode* ReadUdfFileEntry(FileNode& directory, FileNode* previous,

@@ -19,9 +19,11 @@ ReaderState& State() {
     return state;
 }
 
-void ClearFoldersLeftUnread() {
+void ClearTreeFindings() {
     State().foldersLeftUnread = 0;
     State().firstFolderLeftUnread.clear();
+    State().damagedIdentifiers = 0;
+    State().firstDamagedIdentifierFolder.clear();
 }
 
 void ResetState(TrackInfo& track) {

@@ -50,14 +50,19 @@ struct ReaderState {
     // Folders at kMaxDirectoryDepth, listed but not read, and the first one.
     std::int32_t foldersLeftUnread = 0;
     std::string firstFolderLeftUnread;
+    // Damaged file identifiers skipped in the folders read, and the path
+    // of the folder holding the first.
+    std::int32_t damagedIdentifiers = 0;
+    std::string firstDamagedIdentifierFolder;
     // File entry blocks of the directories read since the root.
     std::set<std::int32_t> directoriesRead;
     MapTable map;
 };
 
 ReaderState& State();
-// Before the tree is read (again): no folder has been left unread yet.
-void ClearFoldersLeftUnread();
+// Before the tree is read (again): no folder has been left unread yet, and
+// no damaged identifier met.
+void ClearTreeFindings();
 // Clears everything but the map table, which FreeUdfTable releases.
 void ResetState(TrackInfo& track);
 

@@ -200,7 +200,7 @@ private:
         }
         if (pass == Pass::Root && !state_.structureErrors) {
             state_.directoriesRead = {rootBlock_};
-            ClearFoldersLeftUnread();
+            ClearTreeFindings();
             root->firstChild = ReadUdfDirectory(*root, rootEntry_);
         }
         RetryWithoutChecksums(*root, pass == Pass::Root);
@@ -367,7 +367,7 @@ private:
         root.count = 0;
         if (rootReadable) {
             state_.directoriesRead = {rootBlock_};
-            ClearFoldersLeftUnread();
+            ClearTreeFindings();
             root.firstChild = ReadUdfDirectory(root, rootEntry_);
         }
     }
@@ -396,6 +396,10 @@ bool ReadUdfVolume(TrackInfo& track, std::span<std::uint8_t, 2048> buffer) {
     const bool made = VolumeReading(track, buffer).Run();
     if (made) {
         ReportFoldersLeftUnread(track, State().foldersLeftUnread, State().firstFolderLeftUnread);
+        if (State().damagedIdentifiers != 0) {
+            ShowMessage(279, State().damagedIdentifiers, track.track,
+                        State().firstDamagedIdentifierFolder);
+        }
     }
     track.partitionStart = PartitionStart();
     FreeUsedBlockBitmap();

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "diag/device/device_access.h"
@@ -72,46 +74,57 @@ std::size_t CountTreeEntries(const std::vector<FileNode*>& roots) {
     return count;
 }
 
-// Depth first, so a parent's scan mark is settled before its children are
-// weighed: whatever lies below a scan find counts as found by the scan.
+// How surely an entry was found: through the directories from the root,
+// through the identifiers of a folder the scan recovered, or as a file entry
+// the scan met on its own. Only a find of a lesser reach is taken for a copy.
+enum class Reach { kDirectories, kRecoveredFolder, kScan };
+
+Reach ReachOf(const DuplicateRecord& record) {
+    if (FoundByScan(*record.entry)) {
+        return Reach::kScan;
+    }
+    return record.weight > kReachedWeight ? Reach::kRecoveredFolder : Reach::kDirectories;
+}
+
+// What lies below a scan find keeps its flags: an identifier named it, and
+// only its weight says that it was found in a recovered folder.
 void CollectEntryRecords(FileNode& root, std::span<DuplicateRecord> records, std::size_t& filled) {
-    ForEachEntryBelow(root, [&records, &filled](FileNode& entry) {
+    // Folders that are scan finds or lie below one; parents are visited
+    // before their children.
+    std::unordered_set<const FileNode*> recovered;
+    ForEachEntryBelow(root, [&](FileNode& entry) {
         std::int32_t weight = FoundByScan(entry) ? kScanWeight : kReachedWeight;
-        if (entry.parent != nullptr && FoundByScan(*entry.parent)) {
+        const bool below = entry.parent != nullptr && recovered.contains(entry.parent);
+        if (below) {
             weight += kBelowScanWeight;
-            entry.flags |= udf_node_flags::kFoundByScan;
+        }
+        if (IsDirectory(entry) && (below || FoundByScan(entry))) {
+            recovered.insert(&entry);
         }
         records[filled++] = {&entry, entry.startBlock, weight};
     });
 }
 
+// Groups of records that describe one file, each group's records in
+// ascending weight; within a group every find of a lesser reach than the
+// first is a copy, unless it is a folder.
 class DuplicateWalk {
 public:
     DuplicateWalk(std::span<DuplicateRecord> records, EntryRemoval& removal)
         : records_(records), removal_(removal) {}
 
-    void Run() {
-        for (std::size_t i = 0; i < records_.size() && !Cancelled(); ++i) {
-            AdvanceProgress();
-            if (Gone(records_[i])) {
-                continue;
+    // `sameFile`(a, b) tells whether b belongs to a's group; `leads`(a)
+    // whether a's group is one at all.
+    template <typename SameFile, typename Leads>
+    void Run(SameFile sameFile, Leads leads) {
+        std::size_t i = 0;
+        while (i < records_.size() && !Cancelled()) {
+            std::size_t end = i + 1;
+            while (end < records_.size() && sameFile(records_[i], records_[end])) {
+                ++end;
             }
-            FileNode& entry = *records_[i].entry;
-            if (records_[i].firstBlock == kNoBlock) {
-                // Entries without data are not copies of one another; only
-                // the scan's are dropped.
-                if (FoundByScan(entry)) {
-                    Remove(i);
-                }
-                continue;
-            }
-            // Empty files may share a block without sharing any data. The
-            // lowest weight leads its group: when that is a scan find, no
-            // entry the directories reach shares this data, and two scan
-            // finds on one extent are hard links the scan met twice.
-            if (entry.size != 0 && !FoundByScan(entry)) {
-                RemoveGroupAfter(i, records_[i].firstBlock, entry.size);
-            }
+            RemoveCopies(i, end, leads);
+            i = end;
         }
     }
 
@@ -120,15 +133,20 @@ private:
         return record.weight == kRemovedRecord || removal_.IsRemoved(record.entry);
     }
 
-    void RemoveGroupAfter(std::size_t first, std::int32_t block, std::uint64_t size) {
-        for (std::size_t k = first + 1; k < records_.size(); ++k) {
-            const DuplicateRecord& record = records_[k];
-            if (Gone(record) || record.firstBlock != block || record.entry->size != size) {
-                return;
+    template <typename Leads>
+    void RemoveCopies(std::size_t first, std::size_t end, Leads leads) {
+        const DuplicateRecord* lead = nullptr;
+        for (std::size_t k = first; k < end; ++k) {
+            AdvanceProgress();
+            if (Gone(records_[k])) {
+                continue;
             }
-            // Two entries the directories reach are hard links to one file,
-            // both of them on the disc; only the scan's finds are copies.
-            if (FoundByScan(*record.entry) && !IsDirectory(*record.entry)) {
+            if (lead == nullptr) {
+                if (!leads(records_[k])) {
+                    return;
+                }
+                lead = &records_[k];
+            } else if (ReachOf(records_[k]) > ReachOf(*lead) && !IsDirectory(*records_[k].entry)) {
                 Remove(k);
             }
         }
@@ -164,14 +182,32 @@ void RemoveCopies(const std::vector<FileNode*>& roots, EntryRemoval& removal) {
     for (FileNode* root : roots) {
         CollectEntryRecords(*root, records, filled);
     }
-    // Unsigned, so that entries without data sort last.
-    std::stable_sort(records.begin(), records.end(),
-                     [](const DuplicateRecord& a, const DuplicateRecord& b) {
-                         const auto blockA = static_cast<std::uint32_t>(a.firstBlock);
-                         const auto blockB = static_cast<std::uint32_t>(b.firstBlock);
-                         return blockA != blockB ? blockA < blockB : a.weight < b.weight;
-                     });
-    DuplicateWalk(records, removal).Run();
+    DuplicateWalk walk(records, removal);
+    // One file's data: the same first block and size. Entries without data
+    // share nothing, and empty files may share a block without sharing data.
+    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+        return std::tuple(static_cast<std::uint32_t>(a.firstBlock), a.entry->size, a.weight) <
+               std::tuple(static_cast<std::uint32_t>(b.firstBlock), b.entry->size, b.weight);
+    });
+    walk.Run(
+        [](const DuplicateRecord& a, const DuplicateRecord& b) {
+            return a.firstBlock == b.firstBlock && a.entry->size == b.entry->size;
+        },
+        [](const DuplicateRecord& lead) {
+            return lead.firstBlock != kNoBlock && lead.entry->size != 0;
+        });
+    // One file entry: the scan may meet a file's entry before the
+    // identifier that names it, and an empty file has no data to compare.
+    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+        return std::tuple(reinterpret_cast<std::uintptr_t>(a.entry->track), a.entry->reserved1,
+                          a.weight) < std::tuple(reinterpret_cast<std::uintptr_t>(b.entry->track),
+                                                 b.entry->reserved1, b.weight);
+    });
+    walk.Run(
+        [](const DuplicateRecord& a, const DuplicateRecord& b) {
+            return a.entry->track == b.entry->track && a.entry->reserved1 == b.entry->reserved1;
+        },
+        [](const DuplicateRecord& lead) { return lead.entry->reserved1 != 0; });
 }
 
 }  // namespace

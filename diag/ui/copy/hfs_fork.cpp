@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "diag/fs/hfs/hfs_catalog.h"
+#include "diag/fs/hfs/hfs_leaf_records.h"
 #include "diag/fs/hfs/mac_roman.h"
 
 namespace kel::diag {
@@ -53,8 +54,7 @@ std::optional<hfs::ExtentRecord> FindHfsDataExtents(hfs::HfsAccess& access, std:
             return std::nullopt;
         }
         const BigEndianBytes bytes(leaf->bytes);
-        bool countDamaged = false;
-        for (const std::size_t offset : hfs::RecordOffsets(*leaf, countDamaged)) {
+        for (const std::size_t offset : hfs::CatalogLeafRecords(*leaf).offsets) {
             if (auto found = MatchingRecord(bytes, offset, parentId, name)) {
                 return found;
             }

@@ -202,20 +202,20 @@ TEST_F(TrackListSetupTest, PacketMarkingKeepsAListThatAlreadyNamesOrStartsIncrem
 class DuplicatePassTest : public HandBuiltList {
 protected:
     // A UDF track read without its allocation information, whose block scan
-    // found an entry that describes no data.
-    FileNode* udfTrackWithEmptyFind(TrackInfo& track) {
+    // found the entry of a file again that a directory reaches.
+    FileNode* udfTrackWithFoundCopy(TrackInfo& track) {
         track.flags = track_flags::kUdf | track_flags::kUdfAllocationNotFound;
         FileNode* root = node(track, nullptr, "\\ UDF (Session 1)", 300, 2048, true);
         node(track, root, "KEPT.TXT", track.start + 400, 10);
-        FileNode* found = node(track, root, "FOUND.TXT", -1, 10);
+        FileNode* found = node(track, root, "FOUND.TXT", track.start + 400, 10);
         found->flags = udf_node_flags::kFoundByScan;
         return root;
     }
 };
 
 TEST_F(DuplicatePassTest, RunsOverAllTreesWhenTwoUdfTracksLackTheirAllocation) {
-    FileNode* first = udfTrackWithEmptyFind(*add(1, kData, 0, 1000));
-    FileNode* second = udfTrackWithEmptyFind(*add(2, kData, 1000, 2000));
+    FileNode* first = udfTrackWithFoundCopy(*add(1, kData, 0, 1000));
+    FileNode* second = udfTrackWithFoundCopy(*add(2, kData, 1000, 2000));
     RemoveUdfDuplicates();
     for (FileNode* root : {first, second}) {
         ASSERT_NE(root->firstChild, nullptr);
@@ -225,7 +225,7 @@ TEST_F(DuplicatePassTest, RunsOverAllTreesWhenTwoUdfTracksLackTheirAllocation) {
 }
 
 TEST_F(DuplicatePassTest, OneSuchTrackIsLeftAsRead) {
-    FileNode* root = udfTrackWithEmptyFind(*add(1, kData, 0, 1000));
+    FileNode* root = udfTrackWithFoundCopy(*add(1, kData, 0, 1000));
     add(2, kData, 1000, 2000)->flags = track_flags::kUdf;
     RemoveUdfDuplicates();
     ASSERT_NE(root->firstChild, nullptr);

@@ -39,6 +39,8 @@ struct DamageCase {
 // One row per volume kind; each gives its volume with every damage that
 // applies to it.
 std::vector<DamageCase> IsoDamageCases();
+std::vector<DamageCase> UdfDamageCases();
+std::vector<DamageCase> HfsDamageCases();
 
 struct ShownMessage {
     int id = 0;
@@ -51,6 +53,11 @@ struct LossAccount {
     std::vector<std::string> unaccounted;
     std::vector<std::string> phantoms;
 };
+
+// The listed paths with the UDF block scan's finds under "Unattached Items"
+// replaced by the known paths they stand for (scan_finds.cpp).
+std::set<std::string> WithScanFindsMatched(const std::set<std::string>& listed,
+                                           const std::vector<KnownEntry>& known);
 
 LossAccount AccountForLosses(const std::vector<KnownEntry>& known,
                              const std::set<std::string>& listed,

@@ -20,15 +20,22 @@
 #include "diag/state/options.h"
 #include "diag/state/pane_hooks.h"
 #include "diag/state/program_flags.h"
+#include "diag/tools/tracked_alloc.h"
 #include "diag/ui/messages.h"
 #include "tests/diag/fs/damage/damage_table.h"
 #include "tests/diag/support/memory_device.h"
+#include "tests/support/temp_folder.h"
 
 namespace kel::diag::testing {
 namespace {
 
 std::vector<DamageCase> allCases() {
-    return IsoDamageCases();
+    std::vector<DamageCase> cases = IsoDamageCases();
+    for (auto more : {UdfDamageCases, HfsDamageCases}) {
+        const std::vector<DamageCase> added = more();
+        cases.insert(cases.end(), added.begin(), added.end());
+    }
+    return cases;
 }
 
 }  // namespace
@@ -52,6 +59,8 @@ class DamageTable : public ::testing::TestWithParam<DamageCase> {
 protected:
     void SetUp() override {
         Options() = OptionsBlock{};
+        // The UDF block scan's overlap pass keeps its work file there.
+        Options().tempPath = folder_.path().string() + "/";
         CloseRequested() = false;
         StopScan() = false;
         SetCurrentDevice(&device_);
@@ -60,8 +69,14 @@ protected:
             return answer::kOk;
         });
         SetPaneHooks({});
+        // Each case is a scan of its own: the HFS reader's damage is told
+        // once a scan.
+        AllowHfsDamageReport();
     }
     void TearDown() override {
+        Tracks() = TrackList{};
+        TrackedFree(track_.extentTable, __FILE__, __LINE__);
+        track_.extentTable = nullptr;
         FreeFileTree(track_.root);
         track_.root = nullptr;
         SetCurrentDevice(nullptr);
@@ -81,6 +96,8 @@ protected:
         leadOut_.track = kLeadOutTrack;
         leadOut_.session = 1;
         leadOut_.start = track_.end;
+        // The passes that end the UDF block scan work on the track list.
+        Tracks() = TrackList{&track_, &leadOut_};
         ReadTrackFileSystem(track_);
     }
 
@@ -96,6 +113,7 @@ protected:
         }
     }
 
+    test::TempFolder folder_;
     MemoryDevice device_;
     TrackInfo track_;
     TrackInfo leadOut_;
@@ -109,7 +127,8 @@ TEST_P(DamageTable, EveryEntryListedOrAccountedFor) {
     if (track_.root != nullptr) {
         list(track_.root, "", listed);
     }
-    const LossAccount account = AccountForLosses(disc.known, listed, messages_);
+    const LossAccount account =
+        AccountForLosses(disc.known, WithScanFindsMatched(listed, disc.known), messages_);
     std::vector<std::string> shown;
     for (const ShownMessage& message : messages_) {
         shown.push_back(std::to_string(message.id) + ": " + message.text);

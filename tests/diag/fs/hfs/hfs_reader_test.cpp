@@ -411,29 +411,36 @@ TEST_F(HfsReader, LeafChainThatLoopsOrLeavesTheCatalogEnds) {
     }
 }
 
-TEST_F(HfsReader, DamagedRecordsAreSkipped) {
+TEST_F(HfsReader, DamagedOffsetTablesAreWalkedAndLostRecordsCounted) {
     Build();
     const std::size_t leaf = builder_.nodeOffset(1);
     // Record 1 (Folder) points into the offset table, record 2 (Alpha)
-    // before the descriptor; the second leaf claims more records than its
-    // node holds: its records are read from its offset table, and said so.
+    // before the descriptor: the records still lie one after another and
+    // are read so, and the node is named. The second leaf claims more
+    // records than its node holds: its records are read from its offset
+    // table, and said so.
     PutBig16(image_, leaf + 512 - 4, 510);
     PutBig16(image_, leaf + 512 - 6, 4);
     PutBig16(image_, builder_.nodeOffset(2) + 10, 0xFFFF);
     ASSERT_TRUE(Read());
     ASSERT_NE(track_.root, nullptr);
-    EXPECT_EQ(Child(track_.root, "Folder"), nullptr);
-    EXPECT_EQ(Child(track_.root, "Alpha"), nullptr);
+    EXPECT_NE(Child(Child(track_.root, "Folder"), "Inner"), nullptr);
+    EXPECT_NE(Child(track_.root, "Alpha"), nullptr);
     EXPECT_NE(Child(track_.root, "Empty"), nullptr);
-    EXPECT_EQ(messages_, (std::vector<int>{274, 161}));
+    EXPECT_EQ(messages_, (std::vector<int>{276, 274}));
     EXPECT_EQ(texts_[0],
+              "The HFS catalog of track 1 is damaged: the offset table of node 1 does not point "
+              "to its records.\nIts entries were read from the records the node still holds.");
+    EXPECT_EQ(texts_[1],
               "The HFS catalog of track 1 is damaged: node 2 records more entries than it can "
               "hold.\nIts entries were taken from its offset table.");
     FreeFileTree(track_.root);
     track_.root = nullptr;
 
     // Record 2 (Alpha) repeats the offset of record 1 (Folder): the folder
-    // is one entry, not two.
+    // is one entry, not two, and Alpha is found behind it.
+    AllowHfsDamageReport();
+    messages_.clear();
     Build();
     PutBig16(image_, leaf + 512 - 6,
              static_cast<std::uint16_t>(image_[leaf + 512 - 4] << 8 | image_[leaf + 512 - 3]));
@@ -443,8 +450,27 @@ TEST_F(HfsReader, DamagedRecordsAreSkipped) {
         folders += std::string(c->name) == "Folder";
     }
     EXPECT_EQ(folders, 1);
-    EXPECT_EQ(Child(track_.root, "Alpha"), nullptr);
-    EXPECT_NE(Child(track_.root, "Empty"), nullptr);
+    EXPECT_NE(Child(track_.root, "Alpha"), nullptr);
+    EXPECT_EQ(messages_, std::vector<int>{276});
+    FreeFileTree(track_.root);
+    track_.root = nullptr;
+
+    // Folder's record is of no known type: the walk cannot step over it,
+    // the table's offsets after it still lead to Alpha, and the one record
+    // lost is counted with the node it lies in.
+    AllowHfsDamageReport();
+    messages_.clear();
+    texts_.clear();
+    Build();
+    const std::size_t folder = leaf + (image_[leaf + 512 - 4] << 8 | image_[leaf + 512 - 3]);
+    image_[folder + ((image_[folder] + 2) & ~1)] = 9;
+    ASSERT_TRUE(Read());
+    EXPECT_EQ(Child(track_.root, "Folder"), nullptr);
+    EXPECT_NE(Child(track_.root, "Alpha"), nullptr);
+    ASSERT_EQ(messages_, (std::vector<int>{277, 161}));
+    EXPECT_EQ(texts_[0],
+              "The HFS catalog of track 1 is damaged: 1 of its records could not be read, the "
+              "first of them in node 1.\nThe files and folders they describe are missing.");
 }
 
 TEST_F(HfsReader, KeysThatCannotNameTheirEntryAreSkipped) {

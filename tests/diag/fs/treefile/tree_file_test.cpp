@@ -281,12 +281,54 @@ TEST_F(TreeFile, NothingToSaveAndUncreatableFiles) {
     EXPECT_TRUE(messages_.empty());
 }
 
-TEST_F(TreeFile, NameTooLongForTheFormatIsAWriteErrorAndNoFile) {
+TEST_F(TreeFile, NamesTooLongForARecordAreSavedShortenedAndLoadBack) {
     BuildDisc();
-    Add(iso_->root, iso_, std::string(600, 'N'), 0, 1, 1);
+    // 200 characters of three UTF-8 bytes each: a UDF name of most scripts.
+    std::string wide;
+    for (int i = 0; i < 200; ++i) {
+        wide += "\xE6\x97\xA5";
+    }
+    const std::string longest(511, 'N');  // fills its record exactly
+    Add(iso_->root, iso_, wide + " (2).txt", 0, 1, 1);
+    Add(iso_->root, iso_, longest, 0, 2, 1);
+    Add(iso_->root, iso_, longest + "X", 0, 3, 1);
+    // A note shares the record's room with its name.
+    const std::string noted = std::string(400, 'M') + '\0' + std::string(300, 'n');
+    FileNode* withNote = Add(iso_->root, iso_, noted, 0, 4, 1);
+    withNote->note = withNote->name + 401;
+
     SaveDirectoryTree();
-    EXPECT_EQ(messages_, std::vector<int>{132});
-    EXPECT_FALSE(std::filesystem::exists(fileName_));
+    ASSERT_EQ(messages_, std::vector<int>{278});
+    // The message box's text may cut the name itself.
+    EXPECT_EQ(texts_[0].rfind("2 name(s) were too long for the directory file and were saved "
+                              "shortened, their beginning and end kept.\nThe first of them is \"" +
+                                  wide.substr(0, 90),
+                              0),
+              0u);
+    messages_.clear();
+    LoadDirectoryTree();
+    ASSERT_TRUE(messages_.empty()) << texts_.back();
+    std::vector<std::string> names;
+    for (const FileNode* c = Tracks().first->root->firstChild; c != nullptr; c = c->next) {
+        names.emplace_back(c->name);
+    }
+    ASSERT_EQ(names.size(), 9u);
+    const std::string& cut = names[5];
+    EXPECT_LE(cut.size(), 511u);
+    EXPECT_EQ(cut.rfind("\xE6\x97\xA5", 0), 0u);
+    EXPECT_TRUE(cut.ends_with("\xE6\x97\xA5 (2).txt")) << "its end is kept";
+    EXPECT_NE(cut.find("\xE6\x97\xA5\xE2\x80\xA6\xE6\x97\xA5"), std::string::npos)
+        << "cut between whole characters";
+    EXPECT_EQ(names[6], longest);
+    EXPECT_EQ(names[7].size(), 511u);
+    EXPECT_EQ(names[7].back(), 'X');
+    const FileNode* loadedNote = Tracks().first->root->firstChild;
+    while (loadedNote->next != nullptr) {
+        loadedNote = loadedNote->next;
+    }
+    EXPECT_EQ(std::string(loadedNote->name), std::string(400, 'M'));
+    ASSERT_NE(loadedNote->note, nullptr);
+    EXPECT_EQ(std::strlen(loadedNote->note), 512u - 401 - 1);
 }
 
 TEST_F(TreeFile, OtherDiscAsksFirstAndNoKeepsTheDisc) {

@@ -41,6 +41,38 @@ TEST_F(UdfScanPasses, AnEntryTheScanFoundAgainIsRemoved) {
     EXPECT_EQ(track_.root->count, 4u);
 }
 
+TEST_F(UdfScanPasses, ARecoveredFolderKeepsItsEmptyAndDamagedFiles) {
+    // The root's identifier of SUB runs far past its block: the scan finds
+    // SUB's entry, and SUB's identifiers name an empty file and one whose
+    // entry's tag is damaged, neither of which has data to compare.
+    Bytes lost = Fid("SUB", 4, 0x02);
+    Put16(lost, 36, 0x07F0);
+    Checksum(lost);
+    udf_.directory(1, 2, {Fid("", 1, 0x0A), Fid("README.TXT", 3), lost});
+    // An identifier of the recovered folder is damaged too: what follows
+    // it is still read.
+    Bytes broken = Fid("GONE.TXT", 9);
+    broken[0] = 0;
+    udf_.directory(
+        4, 5, {Fid("", 1, 0x0A), Fid("A.BIN", 6), broken, Fid("EMPTY.TXT", 7), Fid("BAD.TXT", 8)});
+    udf_.fileEntry(7, 5, 0, {});
+    udf_.fileEntry(8, 5, 10, {{30, 10}});
+    udf_.logical(8)[4] ^= 0xFF;
+    ASSERT_TRUE(read());
+    const FileNode* unattached = child(track_.root, "Unattached Items");
+    ASSERT_NE(unattached, nullptr);
+    ASSERT_EQ(children(unattached).size(), 1u);
+    const FileNode* folder = unattached->firstChild;
+    ASSERT_TRUE(IsDirectory(*folder));
+    std::vector<std::string> names;
+    for (const FileNode* entry : children(folder)) {
+        names.emplace_back(entry->name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A.BIN", "EMPTY.TXT", "BAD.TXT"}));
+    EXPECT_EQ(child(folder, "BAD.TXT")->startBlock, -1);
+    EXPECT_EQ(messages_, std::vector<int>{279});
+}
+
 TEST_F(UdfScanPasses, OverlapsAreFoundAtDiscBlocks) {
     // A.BIN in three extents, the second of which README.TXT's data shares.
     udf_.fileEntry(6, 5, 5000, {{20, 2048}, {21, 2048}, {22, 904}});

@@ -233,8 +233,9 @@ TEST_F(UdfVolume, AbsurdLengthsAreCutToTheBlock) {
     FreeFileTree(track_.root);
     track_.root = nullptr;
 
-    // A file identifier whose implementation use runs past the data ends
-    // the directory as damage: the block scan finds what lay behind it.
+    // A file identifier whose implementation use runs past the data is
+    // damage: it is skipped and counted, the identifiers after it are read,
+    // and the block scan looks for what it named.
     udf_.standardVolume();
     Bytes fid = Fid("BIG", 3);
     Put16(fid, 36, 0xFFFF);
@@ -242,11 +243,61 @@ TEST_F(UdfVolume, AbsurdLengthsAreCutToTheBlock) {
     udf_.directory(1, 2, {Fid("", 1, 0x0A), Fid("README.TXT", 3), fid, Fid("SUB", 4, 0x02)});
     ASSERT_TRUE(read());
     EXPECT_NE(child(track_.root, "README.TXT"), nullptr);
-    EXPECT_EQ(child(track_.root, "SUB"), nullptr);
+    EXPECT_NE(child(child(track_.root, "SUB"), "A.BIN"), nullptr);
+    EXPECT_EQ(child(track_.root, "BIG"), nullptr);
     EXPECT_NE(log().find("Intensive scan completed"), std::string::npos);
-    const FileNode* unattached = children(track_.root).back();
-    ASSERT_STREQ(unattached->name, "Unattached Items");
-    EXPECT_FALSE(children(unattached).empty());
+    EXPECT_EQ(messages_, std::vector<int>{279});
+}
+
+TEST_F(UdfVolume, DamagedIdentifiersAreSkippedAndCounted) {
+    // SUB's first identifier has a damaged tag, and a later one is no
+    // identifier at all: the ones after each are still read.
+    udf_.standardVolume();
+    Bytes parent = Fid("", 1, 0x0A);
+    parent[4] ^= 0xFF;
+    Bytes broken = Fid("LOST.TXT", 7);
+    broken[0] = 0;
+    udf_.directory(4, 5, {parent, Fid("A.BIN", 6), broken, Fid("B.BIN", 8), Fid("C.BIN", 8)});
+    udf_.fileEntry(8, 5, 10, {{30, 10}});
+    ASSERT_TRUE(read());
+    const FileNode* sub = child(track_.root, "SUB");
+    std::vector<std::string> names;
+    for (const FileNode* entry : children(sub)) {
+        names.emplace_back(entry->name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A.BIN", "B.BIN", "C.BIN"}));
+    ASSERT_EQ(messages_, std::vector<int>{279});
+    std::string text;
+    SetMessageResponder([&text](int, std::uint16_t, const std::string& shown) {
+        text = shown;
+        return answer::kOk;
+    });
+    FreeFileTree(track_.root);
+    track_.root = nullptr;
+    ASSERT_TRUE(read());
+    EXPECT_EQ(text,
+              "2 damaged file identifier(s) were found in the folders of track 1 and skipped; the "
+              "first lies in \"\\SUB\".\nThe files and folders they name are missing, unless "
+              "the block scan lists them under Unattached Items.");
+
+    // Identifiers in a block the scan reads run on into the next block, and
+    // the directory parts that are no identifiers end them unreported.
+    FreeFileTree(track_.root);
+    track_.root = nullptr;
+    text.clear();
+    udf_.standardVolume();
+    Options().intensiveUdfScan = 1;
+    udf_.data(50, [] {
+        Bytes bytes = Fid("", 1, 0x0A);
+        const Bytes lost = Fid("LOST.TXT", 51);
+        bytes.insert(bytes.end(), lost.begin(), lost.end());
+        bytes.resize(2048, 0xEE);
+        return bytes;
+    }());
+    udf_.fileEntry(51, 5, 10, {{52, 10}});
+    ASSERT_TRUE(read());
+    EXPECT_NE(child(children(track_.root).back(), "LOST.TXT"), nullptr);
+    EXPECT_TRUE(text.empty()) << text;
 }
 
 TEST_F(UdfVolume, UnreadableFileEntryIsABadNodeAndStartsTheScan) {

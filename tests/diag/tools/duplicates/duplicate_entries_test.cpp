@@ -36,7 +36,8 @@ TEST_F(DuplicateEntries, ScanCopiesOfReachedFilesGoAndTheReachedOnesStay) {
     EXPECT_EQ(Names(root()), NameList({"DOCS", "B.TXT", "Unattached Items"}));
     const FileNode& kept = *Find(root(), "Unattached Items");
     EXPECT_EQ(Names(kept), NameList({"Unnamed_0002", "NEW.TXT"}));
-    EXPECT_NE(Find(kept, "NEW.TXT")->flags & kScanFlag, 0);
+    // An identifier named it: it is no bare find of the scan.
+    EXPECT_EQ(Find(kept, "NEW.TXT")->flags & kScanFlag, 0);
     EXPECT_EQ(Find(docs, "A.TXT")->flags & kScanFlag, 0);
     EXPECT_EQ(kept.count, 2u);
     EXPECT_EQ(docs.count, 1u);
@@ -57,13 +58,22 @@ TEST_F(DuplicateEntries, DirectoriesAndEntriesWithoutDataAreJudgedApart) {
     // a copy of the other.
     Add(root(), "BAD1", -1, 0, 8);
     Add(root(), "BAD2", -1, 0, 8);
-    // The scan's unreadable finds describe nothing.
-    Add(found, "Unnamed_0003", -1, 0, kScanFlag | 8);
+    // A recovered folder's empty and damaged files are named by its
+    // identifiers: they stay, as in any folder.
+    FileNode& folder = AddDir(found, "Unnamed_0001", 620, kScanFlag);
+    Add(folder, "EMPTY.TXT", -1, 0, 8, 621);
+    Add(folder, "DAMAGED.TXT", -1, 0, 8);
+    // The scan met EMPTY.TXT's entry before the identifier naming it: a copy.
+    Add(found, "Unnamed_0002", -1, 0, kScanFlag | 8, 621);
+    // A find that copies nothing stays, data or not.
+    Add(found, "Unnamed_0003", -1, 0, kScanFlag | 8, 630);
+    Add(found, "Unnamed_0004", -1, 0, kScanFlag | 8);
 
     RemoveDuplicateEntries(&track_);
 
     EXPECT_EQ(Names(root()), NameList({"DATA.BIN", "Unattached Items", "BAD1", "BAD2"}));
-    EXPECT_EQ(Names(*Find(root(), "Unattached Items")), NameList({"SUB"}));
+    EXPECT_EQ(Names(found), NameList({"SUB", "Unnamed_0001", "Unnamed_0003", "Unnamed_0004"}));
+    EXPECT_EQ(Names(folder), NameList({"EMPTY.TXT", "DAMAGED.TXT"}));
 }
 
 TEST_F(DuplicateEntries, HardLinksAndEmptyFilesSharingABlockAllStay) {
@@ -90,21 +100,22 @@ TEST_F(DuplicateEntries, HardLinksAndEmptyFilesSharingABlockAllStay) {
 
 TEST_F(DuplicateEntries, HardLinksTheScanAloneFoundAllStayWithTheirFolders) {
     // The root's identifiers could not be read: the scan found two folders
-    // whose links name one file, and nothing the directories reach does.
+    // whose links name one file, which no folder the root reaches holds.
     FileNode& found = Unattached();
     FileNode& sub = AddDir(found, "SUB", 650, kScanFlag);
     Add(sub, "LINK2.DAT", 660, 5000);
     Add(sub, "E2", 670, 10);
     FileNode& other = AddDir(found, "OTHER", 651, kScanFlag);
     Add(other, "LINK3.DAT", 660, 5000);
+    // The scan's bare find of their file copies what the folders name.
     Add(found, "Unnamed_0006", 660, 5000, kScanFlag);
 
     RemoveDuplicateEntries(&track_);
 
-    EXPECT_EQ(Names(found), NameList({"SUB", "OTHER", "Unnamed_0006"}));
+    EXPECT_EQ(Names(found), NameList({"SUB", "OTHER"}));
     EXPECT_EQ(Names(sub), NameList({"LINK2.DAT", "E2"}));
     EXPECT_EQ(Names(other), NameList({"LINK3.DAT"}));
-    EXPECT_EQ(root().count, 7u);
+    EXPECT_EQ(root().count, 6u);
 }
 
 TEST_F(DuplicateEntries, EmptyScanFoldersArePrunedBottomUp) {

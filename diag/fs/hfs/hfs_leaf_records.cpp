@@ -1,0 +1,107 @@
+#include "diag/fs/hfs/hfs_leaf_records.h"
+
+#include <algorithm>
+
+#include "diag/fs/hfs/mac_roman.h"
+
+namespace kel::diag::hfs {
+namespace {
+
+// The data record's length by its type; a leaf of the catalog holds no
+// other kind, and the walk cannot step over a record of unknown length.
+std::optional<std::size_t> DataLength(std::uint8_t type) {
+    switch (type) {
+        case catalog_record::kDirectory:
+            return directory_record::kBytes;
+        case catalog_record::kFile:
+            return file_record::kBytes;
+        case catalog_record::kDirectoryThread:
+        case catalog_record::kFileThread:
+            return thread_record::kBytes;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<CatalogRecord> RecordAt(const HfsNode& node, std::size_t offset,
+                                      std::size_t recordsEnd) {
+    if (offset < node::kDescriptorBytes || offset >= recordsEnd || offset % 2 != 0) {
+        return std::nullopt;
+    }
+    const auto whole = node.bytes.subspan(offset, recordsEnd - offset);
+    const BigEndianBytes record(whole);
+    const std::size_t keyLength = record.u8(0);
+    // A deleted record keeps a zero key length.
+    if (keyLength < catalog_key::kName || !record.holds(0, keyLength + 1)) {
+        return std::nullopt;
+    }
+    const std::size_t nameLength = record.u8(catalog_key::kName);
+    if (nameLength > catalog_key::kNameRoom || catalog_key::kName + nameLength > keyLength) {
+        return std::nullopt;
+    }
+    const std::size_t dataAt = (keyLength + 2) & ~std::size_t{1};
+    const std::uint8_t type = record.u8(dataAt);
+    const std::optional<std::size_t> length = DataLength(type);
+    // Only thread records go without a name; an empty one would read as ".".
+    const bool thread = length == thread_record::kBytes;
+    if (!length || !record.holds(dataAt, *length) || (!thread && nameLength == 0)) {
+        return std::nullopt;
+    }
+    const auto kept = whole.first(dataAt + *length);
+    return CatalogRecord{
+        record.u32(catalog_key::kParent),
+        MacRomanToText(record.pascalText(catalog_key::kName, catalog_key::kNameRoom)),
+        std::vector<std::uint8_t>(kept.begin(), kept.end()), dataAt};
+}
+
+LeafRecords CatalogLeafRecords(const HfsNode& node) {
+    LeafRecords leaf;
+    const std::vector<std::size_t> table = RecordOffsets(node, leaf.countDamaged);
+    leaf.recordsEnd = node.bytes.size() - 2 * table.size();
+    // A table offset is taken when a whole record begins there, past the
+    // record before it: an offset that goes back would read a record, or
+    // part of one, a second time.
+    const auto takeFromTable = [&](std::size_t from) {
+        for (const std::size_t offset : table) {
+            if (leaf.offsets.size() == table.size()) {
+                break;
+            }
+            if (offset < from) {
+                continue;
+            }
+            if (const std::optional<CatalogRecord> record =
+                    RecordAt(node, offset, leaf.recordsEnd)) {
+                leaf.offsets.push_back(offset);
+                from = offset + record->whole.size();
+            }
+        }
+    };
+    takeFromTable(node::kDescriptorBytes);
+    if (leaf.offsets.size() == table.size()) {
+        return leaf;
+    }
+    // Walk the records from the first on, as far as they read whole, then
+    // take what the table still names beyond; never more records than the
+    // node counts, for its free space may hold records deleted long ago.
+    leaf.offsets.clear();
+    std::size_t at = node::kDescriptorBytes;
+    while (leaf.offsets.size() < table.size()) {
+        const std::optional<CatalogRecord> record = RecordAt(node, at, leaf.recordsEnd);
+        if (!record) {
+            break;
+        }
+        leaf.tableDamaged =
+            leaf.tableDamaged || std::find(table.begin(), table.end(), at) == table.end();
+        leaf.offsets.push_back(at);
+        at += record->whole.size();
+    }
+    takeFromTable(at);
+    // Without a count, the table's last rising offset is where the free
+    // space begins, which names no record.
+    leaf.lost = leaf.countDamaged ? 0 : table.size() - leaf.offsets.size();
+    return leaf;
+}
+
+}  // namespace kel::diag::hfs
