@@ -20,6 +20,11 @@ struct SpawnExtras {
     // output is not held open by the program. When the file cannot be
     // opened the program still runs, its output dropped.
     std::filesystem::path outputFile;
+    // Not null: receives a descriptor (close-on-exec, the caller's to close)
+    // that turns readable when the program has ended and then holds its
+    // exit status as one int, -1 when a signal ended it. A watcher of its
+    // own waits for the program, which stays nobody's zombie.
+    int* ended = nullptr;
 };
 
 // Runs `file` with `arguments` (argv[0] first) in `workFolder` (empty: the
