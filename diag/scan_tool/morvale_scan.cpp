@@ -27,9 +27,23 @@ int Fail(const std::string& text) {
     return 1;
 }
 
-// Questions get the answer that lets the scan go on.
+// "There is no media in the ... device. Please replace the media and click
+// OK to continue."
+constexpr int kNoMedium = 3010;
+
+bool& MediumGone() {
+    static bool gone = false;
+    return gone;
+}
+
+// Questions get the answer that lets the scan go on; but nobody is there to
+// put a disc that went away back, and OK would ask again without end.
 int AnswerOnStandardError(int id, std::uint16_t styleWord, const std::string& text) {
     std::cerr << "message " << id << ": " << text << '\n';
+    if (id == kNoMedium) {
+        MediumGone() = true;
+        return answer::kCancel;
+    }
     const std::uint16_t buttons = styleWord & 0x000F;
     return buttons == style::kYesNo || buttons == style::kYesNoCancel ? answer::kYes : answer::kOk;
 }
@@ -85,7 +99,8 @@ int Run(QApplication& app, char letter) {
         app.processEvents(QEventLoop::AllEvents, 5);
     }
     app.processEvents();
-    for (const TrackInfo* track = Tracks().first; track != nullptr; track = track->next) {
+    const bool gone = MediumGone();
+    for (const TrackInfo* track = Tracks().first; track != nullptr && !gone; track = track->next) {
         // Tracks without a file system hang a single placeholder node; the
         // blank disc's is marked as a directory, though nothing is below it.
         if (track->root != nullptr && IsDirectory(*track->root) &&
@@ -98,7 +113,7 @@ int Run(QApplication& app, char letter) {
     SetCurrentDevice(nullptr);
     device.reset();
     ShutdownDeviceAccess();
-    return 0;
+    return gone ? Fail("the disc went away during the scan") : 0;
 }
 
 }  // namespace

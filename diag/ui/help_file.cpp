@@ -1,9 +1,11 @@
 #include "diag/ui/help_file.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <array>
 #include <cerrno>
 #include <fstream>
@@ -27,8 +29,8 @@ QPointer<HelpWindow>& helpWindow() {
     return window;
 }
 
-QPointer<QLabel>& helpPopup() {
-    static QPointer<QLabel> popup;
+QPointer<QFrame>& helpPopup() {
+    static QPointer<QFrame> popup;
     return popup;
 }
 
@@ -110,17 +112,26 @@ void ShowPopupHelp(int context, QPoint at) {
         return;
     }
     delete helpPopup().data();
-    // Beside a modal dialog, and gone with it.
-    auto* popup = new QLabel(QApplication::activeModalWidget(), Qt::Popup);
+    // Beside a modal dialog, and gone with it. The pop-up is a plain frame:
+    // a rich-text label takes every press and key for its text, so as the
+    // pop-up itself it would never see the Escape or the click outside that
+    // close a pop-up, and would hold the program's input for good.
+    auto* popup = new QFrame(QApplication::activeModalWidget(), Qt::Popup);
     helpPopup() = popup;
     popup->setObjectName("helpPopup");
     popup->setAttribute(Qt::WA_DeleteOnClose);
-    popup->setTextFormat(Qt::RichText);
-    popup->setWordWrap(true);
     popup->setFrameShape(QFrame::Box);
-    popup->setMargin(6);
-    popup->setFixedWidth(380);
-    popup->setText(QString::fromStdString(HelpTopicHtml(*document, *document->Find(context))));
+    auto* text = new QLabel(popup);
+    text->setObjectName("helpText");
+    text->setTextFormat(Qt::RichText);
+    text->setTextInteractionFlags(Qt::NoTextInteraction);
+    text->setWordWrap(true);
+    text->setMargin(6);
+    text->setFixedWidth(380);
+    text->setText(QString::fromStdString(HelpTopicHtml(*document, *document->Find(context))));
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(text);
     popup->adjustSize();
     QPoint topLeft(at.x() - popup->width() / 2, at.y());
     if (const QScreen* screen = QApplication::screenAt(at)) {

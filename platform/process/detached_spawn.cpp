@@ -39,6 +39,30 @@ void resetSignals() {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// Closes every descriptor from 3 on but `kept`: a watcher that outlives its
+// starter must not hold the starter's link sockets open.
+void closeAllBut(int kept, long maxFd) {
+    if (::syscall(SYS_close_range, 3U, static_cast<unsigned>(kept) - 1, 0U) == 0 &&
+        ::syscall(SYS_close_range, static_cast<unsigned>(kept) + 1, ~0U, 0U) == 0) {
+        return;
+    }
+    for (long fd = 3; fd < maxFd; ++fd) {
+        if (fd != kept) {
+            ::close(static_cast<int>(fd));
+        }
+    }
+}
+
+// Waits for the program and writes its exit status to `statusFd`.
+[[noreturn]] void watchProgram(pid_t program, int statusFd) {
+    int status = 0;
+    while (::waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    [[maybe_unused]] ssize_t written = ::write(statusFd, &code, sizeof code);
+    ::_exit(0);
+}
+
 // Marks every descriptor from 3 on close-on-exec, so that the report pipe
 // still works until exec succeeds.
 void closeOnExecFrom3(long maxFd) {
@@ -140,25 +164,51 @@ int spawnDetached(const std::filesystem::path& file, const std::vector<std::stri
         closeIfOpen(outputFd);
         return error;
     }
+    int status[2] = {-1, -1};
+    if (extras.ended != nullptr && ::pipe2(status, O_CLOEXEC) != 0) {
+        int error = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        ::close(nullFd);
+        closeIfOpen(outputFd);
+        return error;
+    }
     pid_t child = ::fork();
     if (child == 0) {
         // The middle process only gives the program its own session and goes,
-        // so the program is adopted by init (or a subreaper) and never waits
-        // as our zombie.
+        // so the program (and its watcher) is adopted by init (or a
+        // subreaper) and never waits as our zombie.
         ::close(report[0]);
+        closeIfOpen(status[0]);
         ::setsid();
-        pid_t grandchild = ::fork();
-        if (grandchild < 0) {
+        pid_t watcher = status[1] >= 0 ? ::fork() : 0;
+        if (watcher < 0) {
             failChild(report[1], errno);
         }
-        if (grandchild == 0) {
-            runGrandchild(report[1], nullFd, outputFd, logMade ? outputFd : -1, file.c_str(),
-                          argv.data(), envp.data(), folder, maxFd);
+        if (watcher == 0) {
+            if (status[1] >= 0) {
+                // The starter's handlers and an ignored SIGCHLD have no
+                // place in a process that waits for its child.
+                resetSignals();
+            }
+            pid_t grandchild = ::fork();
+            if (grandchild < 0) {
+                failChild(report[1], errno);
+            }
+            if (grandchild == 0) {
+                runGrandchild(report[1], nullFd, outputFd, logMade ? outputFd : -1, file.c_str(),
+                              argv.data(), envp.data(), folder, maxFd);
+            }
+            if (status[1] >= 0) {
+                closeAllBut(status[1], maxFd);
+                watchProgram(grandchild, status[1]);
+            }
         }
         ::_exit(0);
     }
     int error = child < 0 ? errno : 0;
     ::close(report[1]);
+    closeIfOpen(status[1]);
     ::close(nullFd);
     closeIfOpen(outputFd);
     if (child > 0) {
@@ -174,6 +224,13 @@ int spawnDetached(const std::filesystem::path& file, const std::vector<std::stri
         }
     }
     ::close(report[0]);
+    if (status[0] >= 0) {
+        if (error == 0) {
+            *extras.ended = status[0];
+        } else {
+            ::close(status[0]);
+        }
+    }
     return error;
 }
 

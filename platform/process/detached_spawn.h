@@ -21,6 +21,11 @@ struct SpawnExtras {
     // opened the program still runs, its output dropped and its errors
     // shared with the starter.
     std::filesystem::path outputFile;
+    // Not null: receives a descriptor (close-on-exec, the caller's to close)
+    // that turns readable when the program has ended and then holds its
+    // exit status as one int, -1 when a signal ended it. A watcher of its
+    // own waits for the program, which stays nobody's zombie.
+    int* ended = nullptr;
 };
 
 // Runs `file` with `arguments` (argv[0] first) in `workFolder` (empty: the

@@ -98,13 +98,14 @@ std::optional<fs::path> findInPath(std::string_view program) {
     return std::nullopt;
 }
 
-int openWithDesktop(const std::string& target, const fs::path& workFolder) {
+int openWithDesktop(const std::string& target, const fs::path& workFolder,
+                    const SpawnExtras& extras = {}) {
     std::optional<fs::path> opener = findInPath("xdg-open");
     if (!opener) {
         log::warning("process", "cannot open \"" + target + "\": xdg-open is not installed");
         return code::kNoAssociation;
     }
-    return codeForErrno(spawnDetached(*opener, {"xdg-open", target}, workFolder));
+    return codeForErrno(spawnDetached(*opener, {"xdg-open", target}, workFolder, extras));
 }
 
 // A working folder as the programs give it: a drive path or a Linux path.
@@ -168,6 +169,28 @@ int shellOpen(std::string_view file, std::string_view parameters, std::string_vi
         return openWithDesktop(fs::absolute(found.file, ec).string(), workFolder);
     }
     return startLocated(found, splitArguments(parameters), workFolder);
+}
+
+int openAddress(std::string_view address, int& ended) {
+    if (!isAddress(address)) {
+        return code::kFileNotFound;
+    }
+    SpawnExtras extras;
+    extras.ended = &ended;
+    return openWithDesktop(std::string(address), {}, extras);
+}
+
+bool openerSucceeded(int ended) {
+    int status = 0;
+    ssize_t got;
+    while ((got = ::read(ended, &status, sizeof status)) < 0 && errno == EINTR) {
+    }
+    ::close(ended);
+    if (got == static_cast<ssize_t>(sizeof status) && status != 0) {
+        log::warning("process", "xdg-open ended with status " + std::to_string(status));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace kel::process

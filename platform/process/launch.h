@@ -27,4 +27,15 @@ int startProgram(std::string_view commandLine, const SpawnExtras& extras = {});
 // kOutOfResources.
 int shellOpen(std::string_view file, std::string_view parameters, std::string_view workingFolder);
 
+// An address ("mailto:...", "https://...") handed to xdg-open, which may
+// start and still find nothing that opens it. Returns code::kStarted with
+// `ended` a descriptor that turns readable when xdg-open has ended (then
+// ask openerSucceeded), or the codes of shellOpen (kNoAssociation without
+// xdg-open, kFileNotFound for something that is not an address).
+int openAddress(std::string_view address, int& ended);
+
+// Whether the opener behind `ended` reported success; closes `ended`. An
+// opener whose end says nothing counts as a success.
+bool openerSucceeded(int ended);
+
 }  // namespace kel::process

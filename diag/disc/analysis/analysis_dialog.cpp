@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 #include "diag/disc/analysis/analysis.h"
@@ -42,6 +43,10 @@ public:
         : QStyledItemDelegate(parent),
           normal_(lineFont(false)),
           bold_(lineFont(true)),
+          // Where Arial is missing, the font that stands in for it may be
+          // taller than the line: the line grows so that no text is cut.
+          lineHeight_(std::max(
+              {kLineHeight, QFontMetrics(normal_).height(), QFontMetrics(bold_).height()})),
           measureStops_(ListTabStops::At({kTabStops.begin(), kTabStops.end()})) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -82,12 +87,13 @@ public:
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
         return {
             measureStops_.textWidth(QFontMetrics(normal_), index.data().toString()) + kExtentMargin,
-            kLineHeight};
+            lineHeight_};
     }
 
 private:
     QFont normal_;
     QFont bold_;
+    int lineHeight_;
     ListTabStops measureStops_;
 };
 

@@ -139,7 +139,7 @@ public:
             const bool ok = d_.ReadSectors(static_cast<std::uint32_t>(position), buffer_, count);
             const std::int64_t after = state_.clock->counter();
             if (!ok && Options().errorFileReport) {
-                ReportReadError(position, *track, state_.errorLogHeaderWritten);
+                logFailedBlocks(position, count, *track);
             }
             if (StopScan()) {
                 d_.SetCancel();
@@ -171,17 +171,45 @@ public:
 
 private:
     // Brings the head to the sample so that the timed read measures the
-    // sample alone. Its outcome must not count: a bad block before a sample
-    // would otherwise be counted as well as the sample, and the rates could
-    // pass 100%.
-    void positionHead(std::int32_t block) {
+    // sample alone.
+    void positionHead(std::int32_t block) { uncountedRead(block); }
+
+    // One block read whose outcome must not count: a bad block before a
+    // sample would otherwise be counted as well as the sample, and the
+    // rates could pass 100%.
+    bool uncountedRead(std::int32_t block) {
         const std::uint32_t recovered = d_.recoveredCount;
         const std::uint32_t medium = d_.mediumErrorCount;
         const std::uint32_t other = d_.otherErrorCount;
-        d_.ReadSectors(static_cast<std::uint32_t>(block), buffer_, 1);
+        const bool ok = d_.ReadSectors(static_cast<std::uint32_t>(block), buffer_, 1);
         d_.recoveredCount = recovered;
         d_.mediumErrorCount = medium;
         d_.otherErrorCount = other;
+        return ok;
+    }
+
+    // The log names the blocks that fail, not the first of the read that
+    // failed, and each block once a scan, however many recovery settings
+    // the passes try. A read whose blocks all read alone is named by its
+    // first block.
+    void logFailedBlocks(std::int32_t first, std::uint32_t count, const TrackInfo& track) {
+        bool named = false;
+        for (std::uint32_t i = 0; i < count && count > 1; ++i) {
+            const std::int32_t block = first + static_cast<std::int32_t>(i);
+            if (!uncountedRead(block)) {
+                logBlock(block, track);
+                named = true;
+            }
+        }
+        if (!named) {
+            logBlock(first, track);
+        }
+    }
+
+    void logBlock(std::int32_t block, const TrackInfo& track) {
+        if (state_.loggedBlocks.insert(block).second) {
+            ReportReadError(block, track, state_.errorLogHeaderWritten);
+        }
     }
 
     CdDevice& d_;
@@ -272,6 +300,7 @@ void ErrorScanThread(int mode, ScanState& state) {
     d.quiet = 1;
     d.acceptRecovered = Options().ignoreRecovered;
     d.errorClassifying = 1;
+    state.loggedBlocks.clear();
     ScanPass pass(d, state, plan, mode != kCompleteScan,
                   std::span<std::uint8_t>(buffer.get(), plan.sectors * kRawSectorBytes));
     for (;;) {

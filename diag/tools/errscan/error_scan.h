@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <span>
 
 #include "diag/disc/track_info.h"
@@ -46,6 +47,8 @@ struct ScanState {
     std::span<std::uint32_t> readTimes;
     // One header in the error log per command.
     bool errorLogHeaderWritten = false;
+    // The blocks the error log names, each once a scan.
+    std::set<std::int32_t> loggedBlocks;
     std::shared_ptr<ScanClock> clock = CurrentScanClock();
     // The progress bar: shown by the first call, then set to the percent.
     std::function<void(int percent)> progress;

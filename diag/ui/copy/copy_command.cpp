@@ -8,6 +8,7 @@
 #include "diag/state/options.h"
 #include "diag/state/program_flags.h"
 #include "diag/ui/copy/copy_dialogs.h"
+#include "diag/ui/copy/copy_summary.h"
 #include "diag/ui/copy/file_copy.h"
 #include "diag/ui/file_dialog.h"
 #include "diag/ui/messages.h"
@@ -108,6 +109,12 @@ void CopyDirectoryCommand(QWidget* owner, const Panes& panes) {
     const FileNode* node = panes.SelectedTreeNode();
     if (node == nullptr) {
         ShowMessage(10007);
+        return;
+    }
+    // An audio track, the lead-out or an unknown data track stands in the
+    // tree as a single node with nothing below it to copy.
+    if (!IsDirectory(*node)) {
+        ShowMessage(10014, node->name);
         return;
     }
     CopyInto(owner, {node});

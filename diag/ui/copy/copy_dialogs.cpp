@@ -16,19 +16,6 @@ namespace kel::diag {
 namespace {
 
 constexpr int kProgressSteps = 1000;
-// Lines of lost blocks and problems that one message holds.
-constexpr std::size_t kListedLines = 8;
-
-std::string ListedLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (std::size_t i = 0; i < std::min(lines.size(), kListedLines); ++i) {
-        text += lines[i] + "\n";
-    }
-    if (lines.size() > kListedLines) {
-        text += "... and " + std::to_string(lines.size() - kListedLines) + " more\n";
-    }
-    return text;
-}
 
 }  // namespace
 
@@ -72,19 +59,6 @@ bool DialogQuestions::progress(std::uint64_t done, std::uint64_t total) {
     }
     // A close of the window stops a copy as it stops every reading loop.
     return device_.cancelled == 0 && !CloseRequested();
-}
-
-void ShowCopyOutcome(const CopyOutcome& outcome) {
-    if (!outcome.lost.empty()) {
-        std::vector<std::string> lines;
-        for (const LostBlock& lost : outcome.lost) {
-            lines.push_back(lost.what + ": block " + std::to_string(lost.block));
-        }
-        ShowMessage(10005, outcome.lost.size(), ListedLines(lines));
-    }
-    if (!outcome.problems.empty()) {
-        ShowMessage(10006, outcome.problems.size(), ListedLines(outcome.problems));
-    }
 }
 
 TrackImageDialog::TrackImageDialog(QWidget* owner, const TrackInfo& track)

@@ -1,6 +1,6 @@
 // The windows of the copy commands: the questions a copy asks, its
-// progress with a Cancel button, the summary of what was lost, and the
-// choice of a block range for an image.
+// progress with a Cancel button, and the choice of a block range for an
+// image.
 #pragma once
 
 #include <QDialog>
@@ -32,10 +32,6 @@ private:
     CdDevice& device_;
     std::unique_ptr<QProgressDialog> progress_;
 };
-
-// Tells what a finished copy lost or could not copy; nothing when all went
-// well.
-void ShowCopyOutcome(const CopyOutcome& outcome);
 
 // The block range and the sector form of an image of `track`, first the
 // whole track in cooked form.

@@ -39,7 +39,12 @@ struct CopyOutcome {
     // Entries that could not be copied at all, each with its reason.
     std::vector<std::string> problems;
     std::uint64_t files = 0;  // written under their final names
-    bool stopped = false;     // by the user: Stop or Cancel
+    bool stopped = false;     // by the user (Stop or Cancel), or by the target
+    // A target that failed a write (full, gone, read-only) stopped the copy
+    // at this entry for this reason; the entries it never reached follow.
+    std::string stoppedAt;
+    std::string stopReason;
+    std::vector<std::string> notCopied;
 };
 
 }  // namespace kel::diag

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <string>
 #include <system_error>
 
@@ -23,6 +24,18 @@ bool IsRoot(const FileNode& node) {
     return node.parent == nullptr;
 }
 
+bool IsFull(const std::error_code& error) {
+    return error == std::errc::no_space_on_device ||
+           (error.category() == std::generic_category() && error.value() == EDQUOT);
+}
+
+std::string TargetFailure(const std::error_code& error) {
+    if (IsFull(error)) {
+        return "the target is full";
+    }
+    return error ? "it cannot be written (" + error.message() + ")" : "it cannot be written";
+}
+
 class TreeCopy {
 public:
     TreeCopy(CdDevice& device, const fs::path& folder, const CopySettings& settings,
@@ -34,7 +47,7 @@ public:
           total_(total) {}
 
     void CopyNode(const FileNode& node, const fs::path& into, int depth) {
-        if (outcome_.stopped || IsDotEntry(node)) {
+        if (IsDotEntry(node) || (outcome_.stopped && !targetFailed())) {
             return;
         }
         if (IsDirectory(node) && IsRoot(node)) {
@@ -42,6 +55,15 @@ public:
             return;
         }
         const fs::path path = into / CopyNameOf(node);
+        if (targetFailed()) {
+            // Named, not tried: after a failed write the target fails
+            // every entry that follows too.
+            outcome_.notCopied.push_back(relative(path));
+            if (IsDirectory(node)) {
+                CopyChildren(node, path, depth);
+            }
+            return;
+        }
         if (!LiesInside(folder_, path)) {
             problem(path, "its name leads outside the chosen folder");
             return;
@@ -58,11 +80,12 @@ public:
 private:
     void CopyChildren(const FileNode& directory, const fs::path& into, int depth) {
         if (depth >= kMaxDepth) {
-            problem(into, "the directories nest too deep");
+            if (!targetFailed()) {
+                problem(into, "the directories nest too deep");
+            }
             return;
         }
-        for (const FileNode* child = directory.firstChild; child != nullptr && !outcome_.stopped;
-             child = child->next) {
+        for (const FileNode* child = directory.firstChild; child != nullptr; child = child->next) {
             CopyNode(*child, into, depth + 1);
         }
     }
@@ -70,9 +93,17 @@ private:
     void CopyDirectory(const FileNode& node, const fs::path& path, int depth) {
         std::error_code error;
         // A link in the target would lead the tree elsewhere.
-        if (fs::is_symlink(path, error) ||
-            (!fs::create_directory(path, error) && !fs::is_directory(path, error))) {
+        if (fs::is_symlink(path, error)) {
             problem(path, "the folder cannot be made");
+            return;
+        }
+        std::error_code made;
+        if (!fs::create_directory(path, made) && !fs::is_directory(path, error)) {
+            if (IsFull(made)) {
+                stopAt(path, made);
+            } else {
+                problem(path, "the folder cannot be made");
+            }
             return;
         }
         CopyChildren(node, path, depth);
@@ -98,17 +129,21 @@ private:
         }
         PartFile out(path);
         if (!out.ok()) {
-            problem(path, "it cannot be written");
+            if (IsFull(out.error())) {
+                stopAt(path, out.error());
+            } else {
+                problem(path, "it cannot be written");
+            }
             return;
         }
-        const std::string what = path.lexically_relative(folder_).string();
+        const std::string what = relative(path);
         for (const DiscRun& run : runs.runs) {
             if (!CopyRun(run, out, what)) {
                 return;
             }
         }
         if (!out.Commit()) {
-            problem(path, "it cannot be written");
+            stopAt(path, out.error());
             return;
         }
         KeepNodeTime(node, path);
@@ -149,9 +184,7 @@ private:
 
     bool write(PartFile& out, std::span<const std::uint8_t> bytes, const std::string& what) {
         if (!out.Write(bytes)) {
-            problem(folder_ / what, "it cannot be written");
-            // A full or failing target fails every file after this one too.
-            outcome_.stopped = true;
+            stopAt(folder_ / what, out.error());
             return false;
         }
         done_ += bytes.size();
@@ -163,7 +196,20 @@ private:
     }
 
     void problem(const fs::path& path, const std::string& reason) {
-        outcome_.problems.push_back(path.lexically_relative(folder_).string() + ": " + reason);
+        outcome_.problems.push_back(relative(path) + ": " + reason);
+    }
+
+    // A full or failing target fails every file after this one too.
+    void stopAt(const fs::path& path, const std::error_code& error) {
+        outcome_.stopped = true;
+        outcome_.stoppedAt = relative(path);
+        outcome_.stopReason = TargetFailure(error);
+    }
+
+    bool targetFailed() const { return !outcome_.stoppedAt.empty(); }
+
+    std::string relative(const fs::path& path) const {
+        return path.lexically_relative(folder_).string();
     }
 
     const fs::path folder_;

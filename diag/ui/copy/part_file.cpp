@@ -1,9 +1,22 @@
 #include "diag/ui/copy/part_file.h"
 
+#include <cerrno>
 #include <string>
 #include <system_error>
 
 namespace kel::diag {
+namespace {
+
+std::optional<std::uint64_t>& room() {
+    static std::optional<std::uint64_t> bytes;
+    return bytes;
+}
+
+}  // namespace
+
+void LimitPartFileRoom(std::optional<std::uint64_t> bytes) {
+    room() = bytes;
+}
 
 PartFile::PartFile(std::filesystem::path final) : final_(std::move(final)) {
     const std::string base = "." + final_.filename().string() + ".part";
@@ -15,7 +28,11 @@ PartFile::PartFile(std::filesystem::path final) : final_(std::move(final)) {
             break;
         }
     }
+    errno = 0;
     out_.open(part_, std::ios::binary | std::ios::trunc);
+    if (!ok()) {
+        failed();
+    }
 }
 
 PartFile::~PartFile() {
@@ -27,19 +44,43 @@ PartFile::~PartFile() {
 }
 
 bool PartFile::Write(std::span<const std::uint8_t> bytes) {
+    if (room() && *room() < bytes.size()) {
+        out_.setstate(std::ios::badbit);
+        errno = ENOSPC;
+        return failed();
+    }
+    errno = 0;
     out_.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-    return ok();
+    if (!ok()) {
+        return failed();
+    }
+    if (room()) {
+        *room() -= bytes.size();
+    }
+    return true;
+}
+
+// The stream keeps the system's reason in errno only until the next call.
+bool PartFile::failed() {
+    if (!error_ && errno != 0) {
+        error_ = std::error_code(errno, std::generic_category());
+    }
+    return false;
 }
 
 bool PartFile::Commit() {
+    errno = 0;
     out_.close();
     if (out_.fail()) {
-        return false;
+        return failed();
     }
     std::error_code error;
     std::filesystem::rename(part_, final_, error);
     committed_ = !error;
+    if (error) {
+        error_ = error;
+    }
     return committed_;
 }
 

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
+#include <system_error>
 
 namespace kel::diag {
 
@@ -26,12 +28,22 @@ public:
     bool Commit();
 
     const std::filesystem::path& partPath() const { return part_; }
+    // Why the file could not be made, written or closed, as the system said
+    // it; empty while nothing failed or when the system gave no reason.
+    std::error_code error() const { return error_; }
 
 private:
+    bool failed();
+
     std::filesystem::path final_;
     std::filesystem::path part_;
     std::ofstream out_;
     bool committed_ = false;
+    std::error_code error_;
 };
+
+// Tests stand in for a small target: after `bytes` more bytes every write
+// fails as on a full disk; nothing lifts the limit.
+void LimitPartFileRoom(std::optional<std::uint64_t> bytes);
 
 }  // namespace kel::diag

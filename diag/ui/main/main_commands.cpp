@@ -268,6 +268,12 @@ void MainWindow::cdg() {
         ShowMessage(234);
         return;
     }
+    // The scan selects first the audio it assumes in front of a late first
+    // track: that is the track's pregap, and its graphics are the track's.
+    if ((track->flags & track_flags::kImplicitFromBlockZero) != 0 && track->next != nullptr &&
+        !IsDataTrack(*track->next)) {
+        track = track->next;
+    }
     const BusyOperation busy;
     PlayCdgTrack(*track);
 }

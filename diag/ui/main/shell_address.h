@@ -6,7 +6,8 @@
 
 namespace kel::diag {
 
-// Opens `address`; when that fails, message 9074 shows `shown`.
+// Opens `address`; when nothing opens it (no opener, or one that ends in
+// failure later), message 9074 shows `shown`.
 void OpenShellAddress(std::string_view address, std::string_view shown);
 
 }  // namespace kel::diag

@@ -62,12 +62,13 @@ protected:
         const fs::path out = folder_ / "scan.out";
         const fs::path err = folder_ / "scan.err";
         fs::create_directories(folder_ / "runtime");
+        // A scan that hangs fails the test instead of holding it up for good.
         const std::string command = "KEL_DRIVES='D:=" + image.string() +
                                     "' KEL_RUNTIME_DIR=" + Quoted(folder_ / "runtime") +
                                     " KEL_REGISTRY_DIR=" + Quoted(folder_ / "registry") +
                                     " XDG_CONFIG_HOME=" + Quoted(folder_ / "config") +
-                                    " " KEL_MORVALE_SCAN " D: > " + Quoted(out) + " 2> " +
-                                    Quoted(err);
+                                    " timeout 300 " KEL_MORVALE_SCAN " D: > " + Quoted(out) +
+                                    " 2> " + Quoted(err);
         const int status = std::system(command.c_str());
         std::ifstream lines(out);
         for (std::string line; std::getline(lines, line);) {
@@ -493,6 +494,39 @@ TEST_F(ScanCrossCheck, BlankDiscListsNothing) {
     std::string errors;
     EXPECT_EQ(Scan(std::get<mkdisc::BuiltDisc>(built).descriptor, ours, errors), 0) << errors;
     EXPECT_TRUE(ours.empty()) << ours.begin()->first;
+}
+
+// A disc that goes away during the scan (every block from 19 on reads as
+// "no medium") ends the scan with a message and status 1: nobody is there
+// to put it back, and answering the drive's question with OK would ask it
+// again without end.
+TEST_F(ScanCrossCheck, ADiscThatGoesAwayEndsWithStatusOne) {
+    if (!haveProgram("xorriso")) {
+        GTEST_SKIP() << "xorriso (Debian package xorriso) makes the image";
+    }
+    auto recipe = mkdisc::parseRecipe(
+        "[disc]\nname = gone\n[data]\nfile = DATA/LEVEL1.DAT size=50000\nfile = A.TXT text=a\n",
+        folder_ / "gone.recipe");
+    ASSERT_TRUE(std::holds_alternative<mkdisc::Recipe>(recipe));
+    mkdisc::BuildOptions options;
+    options.outputDir = folder_ / "gone";
+    const auto built = mkdisc::buildDisc(std::get<mkdisc::Recipe>(recipe), options);
+    ASSERT_TRUE(std::holds_alternative<mkdisc::BuiltDisc>(built));
+    const fs::path descriptor = folder_ / "gone.emu";
+    std::ofstream(descriptor) << "[disc]\nimage = "
+                              << std::get<mkdisc::BuiltDisc>(built).cue.string()
+                              << "\nmedium = cd-r\ndisc-status = incomplete\n"
+                                 "last-session = incomplete\nnext-writable = 19\n"
+                                 "[faults]\nunwritten-sense = 2/3A/00\n";
+    Listing ours;
+    std::string errors;
+    EXPECT_EQ(Scan(descriptor, ours, errors), 1) << errors;
+    EXPECT_TRUE(ours.empty());
+    const std::size_t asked = errors.find("message 3010: There is no media");
+    EXPECT_NE(asked, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("message 3010", asked + 1), std::string::npos) << "asked once";
+    EXPECT_NE(errors.find("morvale-scan: the disc went away during the scan\n"), std::string::npos)
+        << errors;
 }
 
 TEST_F(ScanCrossCheck, MissingDriveEndsWithStatusOne) {

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,12 @@
 
 namespace kel::diag {
 namespace {
+
+// The text of a shown pop-up.
+QString popupText(const QWidget* popup) {
+    const auto* text = popup->findChild<QLabel*>("helpText");
+    return text != nullptr ? text->text() : QString();
+}
 
 std::vector<QWidget*> shown(const char* objectName) {
     std::vector<QWidget*> found;
@@ -107,7 +116,7 @@ TEST_F(HelpWindowTest, APopUpExplainsOneTopicBesideWhatItExplains) {
     ShowPopupHelp(15044, QPoint(300, 200));
     std::vector<QWidget*> popups = shown("helpPopup");
     ASSERT_EQ(popups.size(), 1u);
-    const QString text = static_cast<QLabel*>(popups.front())->text();
+    const QString text = popupText(popups.front());
     EXPECT_TRUE(text.contains("Last track is not the lead-out")) << text.toStdString();
     EXPECT_TRUE(text.contains("Close the disc.")) << text.toStdString();
     // Its top edge centred under the point (the window system may add a
@@ -122,7 +131,48 @@ TEST_F(HelpWindowTest, APopUpExplainsOneTopicBesideWhatItExplains) {
     QApplication::processEvents();
     popups = shown("helpPopup");
     ASSERT_EQ(popups.size(), 1u);
-    EXPECT_TRUE(static_cast<QLabel*>(popups.front())->text().contains("One line each."));
+    EXPECT_TRUE(popupText(popups.front()).contains("One line each."));
+}
+
+// The pop-up beside a modal dialog goes with Escape and with a click beside
+// it, as the window system delivers them; the dialog behind then takes its
+// clicks again.
+TEST_F(HelpWindowTest, EscapeOrAClickOutsideClosesThePopUpAndFreesTheDialog) {
+    writeHelp(kHelp);
+    const std::pair<const char*, std::function<void(QWidget & popup, QPoint outside)>> closes[] = {
+        {"Escape",
+         [](QWidget& popup, QPoint) { QTest::keyClick(popup.windowHandle(), Qt::Key_Escape); }},
+        {"a click outside",
+         [](QWidget& popup, QPoint outside) {
+             QTest::mouseClick(popup.windowHandle(), Qt::LeftButton, {},
+                               popup.mapFromGlobal(outside));
+         }},
+    };
+    for (const auto& [how, close] : closes) {
+        QDialog dialog;
+        dialog.setModal(true);
+        dialog.setGeometry(0, 0, 700, 500);
+        auto* ok = new QPushButton("OK", &dialog);
+        ok->setGeometry(560, 440, 100, 30);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+        ShowPopupHelp(15044, dialog.mapToGlobal(QPoint(200, 20)));
+        std::vector<QWidget*> popups = shown("helpPopup");
+        ASSERT_EQ(popups.size(), 1u) << how;
+        ASSERT_EQ(QApplication::activePopupWidget(), popups.front()) << how;
+        close(*popups.front(), dialog.mapToGlobal(QPoint(600, 300)));
+        QApplication::processEvents();
+        EXPECT_TRUE(shown("helpPopup").empty()) << how;
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << how;
+
+        QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, {},
+                          ok->mapTo(&dialog, ok->rect().center()));
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << how;
+        EXPECT_FALSE(dialog.isVisible()) << how;
+    }
+    EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(HelpWindowTest, HelpThatCantBeShownIsAMessageNamingTheFile) {

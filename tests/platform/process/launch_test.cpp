@@ -183,6 +183,32 @@ TEST_F(Launch, ShellHandsDocumentsFoldersAndAddressesToXdgOpen) {
     EXPECT_EQ(awaitRecord().args, std::vector<std::string>{"mailto:support@example.org"});
 }
 
+// xdg-open may start and still find nothing that opens the address: its
+// status arrives when it ends, and it leaves no child to reap.
+TEST_F(Launch, AnAddressOpenerTellsHowItEnded) {
+    fs::create_directories(scratch.path() / "bin");
+    ::setenv("PATH", (scratch.path() / "bin").c_str(), 1);
+    const std::pair<const char*, bool> openers[] = {
+        {"exit 0", true}, {"exit 4", false}, {"kill -9 $$", false}};
+    for (const auto& [script, succeeds] : openers) {
+        const fs::path opener =
+            scratch.write("bin/xdg-open", std::string("#!/bin/sh\n") + script + "\n");
+        fs::permissions(opener, fs::perms::owner_all);
+        int ended = -1;
+        ASSERT_EQ(openAddress("https://example.org/", ended), code::kStarted) << script;
+        ASSERT_GE(ended, 0) << script;
+        EXPECT_EQ(openerSucceeded(ended), succeeds) << script;
+        errno = 0;
+        EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << script;
+        EXPECT_EQ(errno, ECHILD) << script;
+    }
+    int ended = -1;
+    EXPECT_EQ(openAddress("readme.txt", ended), code::kFileNotFound);
+    fs::remove(scratch.path() / "bin" / "xdg-open");
+    EXPECT_EQ(openAddress("mailto:support@example.org", ended), code::kNoAssociation);
+    EXPECT_EQ(ended, -1);
+}
+
 TEST_F(Launch, ShellFailuresGiveTheDesktopCodes) {
     fakeDesktopOpener();
     EXPECT_EQ(shellOpen("", "", ""), code::kFileNotFound);

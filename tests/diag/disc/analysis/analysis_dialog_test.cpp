@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
@@ -61,7 +62,12 @@ TEST_F(AnalysisDialogTest, ListsTheFindingsAndCopiesThem) {
     EXPECT_EQ(list->item(0)->text().toStdString(), "\bTable of Contents");
     EXPECT_EQ(list->item(list->count() - 1)->text().toStdString(),
               "CDDB key for this CD is 6019002.");
-    EXPECT_EQ(list->sizeHintForRow(0), 14);
+    // 14 pixels a line, or more where the font that stands in for Arial
+    // needs it: no line's text is cut at the bottom.
+    QFont bold("Arial");
+    bold.setPixelSize(13);
+    bold.setBold(true);
+    EXPECT_EQ(list->sizeHintForRow(0), std::max(14, QFontMetrics(bold).height()));
 
     QApplication::clipboard()->clear();
     dialog.findChild<QPushButton*>("copy")->click();

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <numeric>
+#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -388,6 +390,30 @@ TEST_F(ErrorScanTest, FailedReadsGoToTheErrorLogWithTheirFile) {
     EXPECT_EQ(log.find("Error summary", log.find("Error in track")), std::string::npos)
         << "one header per command";
     track(0).root = nullptr;
+}
+
+// The log names each block that failed, once a scan: not the first block of
+// the read that failed, and not again for each recovery setting that a new
+// drive model's first scan tries.
+TEST_F(ErrorScanTest, TheErrorLogNamesEachFailingBlockOncePerScan) {
+    insertData("[faults]\nhard = 100-120, 3003-3005\n");
+    device().SetDevReg(false);
+    Options().errorFileReport = 1;
+    scan(kCompleteScan);
+    EXPECT_EQ(passes(), 8) << "0x06 and the seven candidates after it";
+    EXPECT_EQ(device().mediumErrorCount, 5u)
+        << "failed reads; the search for their blocks counts none";
+    const std::string log = errorLog();
+    const std::regex line("Error in track 1 at block (\\d+) in file");
+    std::vector<int> named;
+    for (auto m = std::sregex_iterator(log.begin(), log.end(), line); m != std::sregex_iterator();
+         ++m) {
+        named.push_back(std::stoi((*m)[1].str()));
+    }
+    std::vector<int> failing(21);
+    std::iota(failing.begin(), failing.end(), 100);
+    failing.insert(failing.end(), {3003, 3004, 3005});
+    EXPECT_EQ(named, failing) << log;
 }
 
 TEST_F(ErrorScanTest, AudioTracksAreReadAsCdda) {

@@ -1,11 +1,13 @@
 // The copy's questions as the program's messages ask them, the summary of
-// what was lost, and the image dialog's first choice.
+// what was lost and where the copy stopped, and the image dialog's first
+// choice.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QSpinBox>
 
 #include "diag/ui/copy/copy_dialogs.h"
+#include "diag/ui/copy/copy_summary.h"
 #include "diag/ui/messages.h"
 #include "tests/diag/support/memory_device.h"
 #include "tests/diag/support/test_app.h"
@@ -59,7 +61,7 @@ TEST_F(CopyDialogs, ReadErrorsAskToRetrySkipOrStop) {
     EXPECT_FALSE(questions.progress(2, 2)) << "Cancel stops the copy";
 }
 
-TEST_F(CopyDialogs, TheSummaryListsWhatWasLost) {
+TEST_F(CopyDialogs, TheSummaryListsWhatWasLostAndWhereTheCopyStopped) {
     ShowCopyOutcome({});
     EXPECT_TRUE(asked_.empty()) << "nothing to say after a whole copy";
 
@@ -68,6 +70,7 @@ TEST_F(CopyDialogs, TheSummaryListsWhatWasLost) {
         outcome.lost.push_back({"a/b.dat", 1000 + block});
     }
     outcome.problems.push_back("c.dat: the data fork is not in one piece");
+    outcome.problems.push_back("d.dat: the data fork is not in one piece");
     ShowCopyOutcome(outcome);
     ASSERT_EQ(asked_.size(), 2u);
     EXPECT_EQ(asked_[0].id, 10005);
@@ -75,7 +78,53 @@ TEST_F(CopyDialogs, TheSummaryListsWhatWasLost) {
     EXPECT_NE(asked_[0].text.find("a/b.dat: block 1000"), std::string::npos);
     EXPECT_NE(asked_[0].text.find("... and 2 more"), std::string::npos);
     EXPECT_EQ(asked_[1].id, 10006);
-    EXPECT_NE(asked_[1].text.find("c.dat: the data fork"), std::string::npos);
+    EXPECT_EQ(asked_[1].text.rfind("2 entries could not be copied:\nc.dat: the data fork", 0), 0u)
+        << asked_[1].text;
+
+    // One of a kind is said in the singular, and a target that failed says
+    // where the copy stopped, why, and what it never reached.
+    const std::vector<std::string> notReached = {"DATA/LEVEL2.DAT", "DATA/MAPS", "README.TXT"};
+    CopyOutcome oneLost, oneProblem, userStop;
+    oneLost.lost = {{"a/b.dat", 7}};
+    oneProblem.problems = {"c.dat: no data"};
+    userStop.stopped = true;
+    const auto stoppedAt = [](const std::string& at, std::vector<std::string> notCopied) {
+        CopyOutcome stopped;
+        stopped.stopped = true;
+        stopped.stoppedAt = at;
+        stopped.stopReason = "the target is full";
+        stopped.notCopied = std::move(notCopied);
+        return stopped;
+    };
+    struct Case {
+        CopyOutcome outcome;
+        int id;  // 0: nothing to say
+        std::string text;
+    };
+    const Case cases[] = {
+        {oneLost, 10008, "1 block could not be read and was written as zeros:\na/b.dat: block 7\n"},
+        {oneProblem, 10009, "1 entry could not be copied:\nc.dat: no data\n"},
+        {stoppedAt("DATA/LEVEL1.DAT", notReached), 10010,
+         "The copy stopped at DATA/LEVEL1.DAT: the target is full.\n\n3 more entries were not "
+         "copied:\nDATA/LEVEL2.DAT\nDATA/MAPS\nREADME.TXT\n"},
+        {stoppedAt("LAST.DAT", {"ZZ.DAT"}), 10010,
+         "The copy stopped at LAST.DAT: the target is full.\n\n1 more entry was not "
+         "copied:\nZZ.DAT\n"},
+        {stoppedAt("LAST.DAT", {}), 10010,
+         "The copy stopped at LAST.DAT: the target is full.\n\nIt was the last entry to copy."},
+        {userStop, 0, ""},  // the user who stopped it knows
+    };
+    for (const Case& c : cases) {
+        asked_.clear();
+        ShowCopyOutcome(c.outcome);
+        if (c.id == 0) {
+            EXPECT_TRUE(asked_.empty());
+            continue;
+        }
+        ASSERT_EQ(asked_.size(), 1u) << c.text;
+        EXPECT_EQ(asked_[0].id, c.id);
+        EXPECT_EQ(asked_[0].text, c.text);
+    }
 }
 
 TEST_F(CopyDialogs, TheImageDialogOffersTheWholeTrack) {

@@ -3,9 +3,11 @@
 // hfsutils extract from the same sectors and against the BIN's own bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "diag/device/device_access.h"
 #include "diag/device/device_database.h"
@@ -13,6 +15,7 @@
 #include "diag/fs/readers.h"
 #include "diag/state/options.h"
 #include "diag/ui/copy/file_copy.h"
+#include "diag/ui/copy/part_file.h"
 #include "diag/ui/copy/track_image.h"
 #include "diag/ui/messages.h"
 #include "tests/diag/support/emulated_disc.h"
@@ -91,6 +94,7 @@ protected:
         SetMessageResponder([](int, std::uint16_t, const std::string&) { return answer::kOk; });
     }
     void TearDown() override {
+        LimitPartFileRoom(std::nullopt);
         FreeFileTree(track_.root);
         SetCurrentDevice(nullptr);
         SetMessageResponder({});
@@ -419,6 +423,40 @@ TEST_F(FileCopy, CancelLeavesNoHalfWrittenFile) {
     EXPECT_TRUE(outcome.stopped);
     EXPECT_EQ(outcome.files, 0u);
     EXPECT_TRUE(fs::is_empty(folder_ / "ours"));
+}
+
+// A target that fills up stops the copy at the file it could not write,
+// says why, and names every entry the copy never reached; nothing
+// half-written is left behind.
+TEST_F(FileCopy, AFullTargetStopsTheCopyAndNamesWhatItDidNotReach) {
+    if (!ReadIsoDisc()) {
+        return;
+    }
+    LimitPartFileRoom(6000);
+    const CopyOutcome outcome = Copy({track_.root}, folder_ / "ours");
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.stoppedAt, "docs/Manual.pdf");
+    EXPECT_EQ(outcome.stopReason, "the target is full");
+    EXPECT_TRUE(outcome.problems.empty());
+    const std::map<std::string, std::string> copied = Tree(folder_ / "ours");
+    std::set<std::string> accounted;
+    for (const auto& [path, bytes] : copied) {
+        accounted.insert(path);
+    }
+    for (const std::string& path : outcome.notCopied) {
+        EXPECT_FALSE(copied.contains(path)) << path;
+        EXPECT_TRUE(accounted.insert(path).second) << path << " named twice";
+    }
+    accounted.insert(outcome.stoppedAt);
+    EXPECT_EQ(accounted,
+              (std::set<std::string>{"README.TXT", "Long File Name.text", "docs", "docs/Manual.pdf",
+                                     "docs/deeper", "docs/deeper/still",
+                                     "docs/deeper/still/deep.txt", "empty"}))
+        << "every entry copied, or named as not copied";
+    EXPECT_FALSE(outcome.notCopied.empty());
+    EXPECT_EQ(outcome.files, static_cast<std::uint64_t>(std::count_if(
+                                 copied.begin(), copied.end(),
+                                 [](const auto& entry) { return entry.second != "<folder>"; })));
 }
 
 TEST_F(FileCopy, CopyPromptAsksBeforeReplacingAFile) {

@@ -223,7 +223,7 @@ TEST_F(MainWindowTest, TheAnalysisExplainsALineAndItself) {
         list->setCurrentRow(1);
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (widget->objectName() == "helpPopup" && widget->isVisible()) {
-                popupText = static_cast<QLabel*>(widget)->text();
+                popupText = widget->findChild<QLabel*>("helpText")->text();
             }
         }
         dialog->findChild<QPushButton*>("help")->click();
@@ -362,6 +362,45 @@ TEST_F(MainWindowTest, TheContextMenusCopyUnderTheBusyFlag) {
     EXPECT_TRUE(std::filesystem::is_regular_file(into / "SUB" / "B.TXT"));
 
     SetCopyTargetChooser({});
+}
+
+// An audio disc whose first track starts late: the scan shows the pregap in
+// front of it as an audio track of its own and selects it first. Its node
+// holds no files to copy, and its CD+G graphics are those of the track.
+TEST_F(MainWindowTest, ThePregapBeforeTheFirstTrackOffersWhatTheTrackHolds) {
+    const auto built = testing::BuildDisc(
+        "[disc]\nname = late\nlayout = audio\n[audio]\npregap = 2s\nlength = 3s\n"
+        "cdg = memory-preset colour=1\n",
+        folder_ / "late.recipe", folder_ / "out");
+    ASSERT_TRUE(built);
+    driveHolding(built->descriptor);
+    window_->show();
+    ASSERT_TRUE(StartScanDisc());
+    waitForScan();
+    const FileNode* selected = window_->panes()->SelectedTreeNode();
+    ASSERT_NE(selected, nullptr);
+    ASSERT_NE(selected->track, nullptr);
+    ASSERT_NE(selected->track->flags & track_flags::kImplicitFromBlockZero, 0u);
+    messages_.clear();
+
+    bool chosen = false;
+    SetCopyTargetChooser([&](QWidget*, bool) {
+        chosen = true;
+        return folder_.path().string();
+    });
+    window_->OnMainCommand(99);
+    SetCopyTargetChooser({});
+    ASSERT_EQ(messages_, std::vector<int>{10014});
+    EXPECT_EQ(texts_.back().rfind("\"Audio 0.02\" is not a folder", 0), 0u) << texts_.back();
+    EXPECT_FALSE(chosen) << "no folder is asked for, no empty file written";
+
+    messages_.clear();
+    const std::filesystem::path played = folder_ / "cdg.wav";
+    ::setenv("KEL_AUDIO_OUT", played.c_str(), 1);
+    window_->OnMainCommand(40041);
+    EXPECT_TRUE(messages_.empty()) << texts_.back();
+    EXPECT_EQ(std::filesystem::file_size(played), 44u + 225u * 2352u)
+        << "the 3 seconds of track 1, not the 2 of its pregap";
 }
 
 // The Q export lets window messages through while it reads: meanwhile the

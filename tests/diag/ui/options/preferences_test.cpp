@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "diag/ui/help_file.h"
@@ -248,6 +249,11 @@ QWidget* shownHelp(const char* objectName) {
     return nullptr;
 }
 
+QString popupText(const QWidget* popup) {
+    const auto* text = popup != nullptr ? popup->findChild<QLabel*>("helpText") : nullptr;
+    return text != nullptr ? text->text() : QString();
+}
+
 // With the help file that ships beside the program: each page's Help button
 // opens its own context, and each control of a page's help table is on the
 // page, explains itself from its topic, and pops that topic up on F1.
@@ -284,9 +290,9 @@ TEST_F(Preferences, PagesAndTheirControlsHaveTheShippedHelp) {
             QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
             QApplication::sendEvent(&sheet, &f1);
             const QString title = QString::fromStdString(topic->title).toHtmlEscaped();
-            auto* popup = static_cast<QLabel*>(shownHelp("helpPopup"));
+            QWidget* popup = shownHelp("helpPopup");
             ASSERT_NE(popup, nullptr) << entry.objectName;
-            EXPECT_TRUE(popup->text().contains(title)) << entry.objectName;
+            EXPECT_TRUE(popupText(popup).contains(title)) << entry.objectName;
 
             // Its context menu's "What's This?" pops up the same topic; a
             // text box keeps its editing menu.
@@ -302,12 +308,23 @@ TEST_F(Preferences, PagesAndTheirControlsHaveTheShippedHelp) {
                 }
             });
             emit control->customContextMenuRequested(QPoint(1, 1));
-            popup = static_cast<QLabel*>(shownHelp("helpPopup"));
+            popup = shownHelp("helpPopup");
             ASSERT_NE(popup, nullptr) << "context menu of " << entry.objectName;
-            EXPECT_TRUE(popup->text().contains(title)) << entry.objectName;
+            EXPECT_TRUE(popupText(popup).contains(title)) << entry.objectName;
         }
     }
     EXPECT_TRUE(messages_.empty());
+
+    // Escape closes the last pop-up, and the sheet's OK then takes its click.
+    QWidget* popup = shownHelp("helpPopup");
+    ASSERT_NE(popup, nullptr);
+    QTest::keyClick(popup->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(shownHelp("helpPopup"), nullptr);
+    QPushButton* ok = find<QPushButton>(&sheet, "ok");
+    QTest::mouseClick(sheet.windowHandle(), Qt::LeftButton, {},
+                      ok->mapTo(&sheet, ok->rect().center()));
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    sheet.show();
 
     // F1 away from the table's controls is the page's own help.
     CloseProgramHelp();
