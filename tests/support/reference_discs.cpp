@@ -99,7 +99,9 @@ std::vector<ReferenceRecipe> makeRecipes() {
          "[data]\nfilesystem = iso-hfs\nvolume-id = HYBRID\nrock-ridge = yes\n" + files, true,
          true},
         {"el_torito_boot_past_last_file",
-         "[data]\nfilesystem = el-torito\nvolume-id = BOOTABLE\nboot-image = boot.img\n" + files,
+         "[data]\nfilesystem = el-torito\nvolume-id = BOOTABLE\nboot-image = boot.img\n"
+         "boot-hidden = yes\n" +
+             files,
          true, true},
     };
     return recipes;
