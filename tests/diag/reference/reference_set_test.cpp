@@ -153,6 +153,16 @@ protected:
             EXPECT_EQ(WrittenEnd(*list[i]), built.writtenEnd);
             EXPECT_EQ(IsDataTrack(*list[i]), !built.audio);
         }
+        // The last data session's tree is named after its volume.
+        const auto lastData = std::find_if(list.rbegin(), list.rend(),
+                                           [](const TrackInfo* r) { return IsDataTrack(*r); });
+        if (!disc_->volumeLabel.empty()) {
+            ASSERT_NE(lastData, list.rend());
+            ASSERT_NE((*lastData)->root, nullptr);
+            EXPECT_TRUE(
+                std::string((*lastData)->root->name).starts_with("\\ " + disc_->volumeLabel))
+                << (*lastData)->root->name;
+        }
     }
 
     // No suspicious line, a post-gap behind every data track, each track's
