@@ -96,8 +96,8 @@ std::vector<ReferenceRecipe> makeRecipes() {
         {"blank_cd_r", "medium = cd-r\nstate = blank\n", false},
         {"blank_cd_rw", "medium = cd-rw\nstate = blank\n", false},
         {"iso_hfs_hybrid",
-         "[data]\nfilesystem = iso-hfs\nvolume-id = HYBRID\nrock-ridge = yes\n" + files, true,
-         true},
+         "[data]\nfilesystem = iso-hfs\nvolume-id = HYBRID\nrock-ridge = yes\n" + files, true, true,
+         true, true},
         {"el_torito_boot_past_last_file",
          "[data]\nfilesystem = el-torito\nvolume-id = BOOTABLE\nboot-image = boot.img\n"
          "boot-hidden = yes\n" +

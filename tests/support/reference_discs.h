@@ -31,6 +31,8 @@ struct ReferenceRecipe {
     // The drive tells each track's recorded size (track information); a
     // drive without it leaves an open session's track end unknown.
     bool trackInformation = true;
+    // The data track holds an HFS volume beside its ISO 9660 one.
+    bool hfsTwin = false;
 };
 
 struct ReferenceTrack {

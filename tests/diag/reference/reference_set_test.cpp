@@ -8,7 +8,6 @@
 
 #include <sys/wait.h>
 
-#include <QApplication>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -48,7 +47,8 @@ constexpr const char* kPathNames[] = {"TrackList", "Analysis", "ErrorScan", "Tra
 constexpr Path kPaths[] = {Path::TrackList, Path::Analysis, Path::ErrorScan, Path::TrackCopy,
                            Path::Listing};
 
-// Analysis lines that are never the healthy answer.
+// Analysis lines: two that no healthy disc gets, a track's size and the
+// verdict of a disc fit for replication.
 constexpr int kSuspiciousVolumeSize = 15009;
 constexpr int kPostGapMissing = 15068;
 constexpr int kTrackSize = 15001;
@@ -324,8 +324,7 @@ protected:
                     path.back() == '/' ? 0 : std::stoull(size);
             }
         }
-        const bool hfsLast = recipe_->text.find("iso-hfs") != std::string::npos;
-        if (hfsLast && trees.size() > 1) {
+        if (recipe_->hfsTwin && trees.size() > 1) {
             trees.pop_back();
         }
         return trees.empty() ? Listing{} : trees.back();
