@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "diag/disc/disc_info.h"
 #include "diag/fs/readers.h"
 #include "diag/tools/tracked_alloc.h"
 
@@ -80,6 +81,17 @@ int CountTracks() {
 std::int64_t BlocksUpTo(const TrackInfo& r, const TrackInfo& following) {
     const std::int32_t end = following.session != r.session ? r.end : following.start;
     return std::int64_t{end} - r.start;
+}
+
+std::int32_t WrittenEnd(const TrackInfo& r) {
+    if (r.writtenEnd > r.start && r.writtenEnd < r.end) {
+        return r.writtenEnd;
+    }
+    return EndKnown(r) || r.fileSystemEnd <= r.start ? r.end : r.fileSystemEnd;
+}
+
+bool EndKnown(const TrackInfo& r) {
+    return r.end != kDefaultEnd;
 }
 
 TrackInfo* LastTrackBeforeLeadOut() {

@@ -71,6 +71,7 @@ std::variant<std::int32_t, BuildError> DataTracks::makeOther(const TrackRecipe& 
     }
     request.bootImage = wanted.bootImage;
     request.bootEmulation = wanted.bootEmulation;
+    request.bootHidden = wanted.bootHidden;
     request.recipeFile = recipe_.origin;
     request.line = track.line;
     auto made = fs::makeFileSystemImage(request, imageFile);

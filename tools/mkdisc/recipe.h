@@ -86,6 +86,7 @@ struct FileSystem {
     std::int32_t minBlocks = 0;       // other file systems: the smallest image
     std::filesystem::path bootImage;  // el-torito
     fs::BootEmulation bootEmulation = fs::BootEmulation::None;
+    bool bootHidden = false;
 };
 
 struct Tone {

@@ -152,6 +152,8 @@ Problem fileSystemKey(Recipe& recipe, FileSystem& fileSystem, const std::string&
             return "boot-emulation wants none, floppy or hard-disc, not '" + std::string(value) +
                    "'";
         }
+    } else if (key == "boot-hidden") {
+        return setYesNo(fileSystem.bootHidden, key, value);
     } else {
         known = false;
     }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "diag/device/device_access.h"
+#include "diag/disc/track_list.h"
 #include "diag/tools/exports/reading_progress.h"
 #include "diag/tools/exports/save_text_dialog.h"
 #include "diag/tools/exports/text_file.h"
@@ -30,8 +31,10 @@ struct TrackedDeleter {
 void WriteQLines(CdDevice& device, const TrackInfo& track, std::span<std::uint8_t> buffer,
                  TextFile& file) {
     device.cancelled = 0;
-    ReadingProgress progress(track.start, track.end);
-    for (std::int32_t block = std::max(track.start, 0); block < track.end; ++block) {
+    // Every written block: a run-out behind them has no sub-channel to read.
+    const std::int32_t end = WrittenEnd(track);
+    ReadingProgress progress(track.start, end);
+    for (std::int32_t block = std::max(track.start, 0); block < end; ++block) {
         if (device.cancelled != 0) {
             break;
         }

@@ -97,6 +97,10 @@ MadeImage makeElToritoImage(const FileSystemRequest& request, const SourceTree& 
                                      "boot/boot.cat"};
     const auto& options = std::get<std::vector<std::string>>(emulation);
     argv.insert(argv.end(), options.begin(), options.end());
+    if (request.bootHidden) {
+        argv.insert(argv.end(), {"-hide", bootName, "-hide-joliet", bootName, "--sort-weight", "-1",
+                                 "/boot/" + bootName});
+    }
     argv.insert(argv.end(), {"-graft-points", "-o", imageFile.string(),
                              "/=" + graftEscaped(std::get<std::filesystem::path>(folder).string()),
                              "/boot/" + graftEscaped(bootName) + "=" +

@@ -56,6 +56,9 @@ struct FileSystemRequest {
     // as /boot/<its file name>) and how the firmware should treat it.
     std::filesystem::path bootImage;
     BootEmulation bootEmulation = BootEmulation::None;
+    // Left out of the directories and placed behind every file, as a second
+    // boot image often lies.
+    bool bootHidden = false;
 
     // Where the request came from, named in every error.
     std::filesystem::path recipeFile;

@@ -111,6 +111,14 @@ TEST_F(SubchannelQExport, OneLineOfQBytesForEachBlockOfTheTrack) {
     EXPECT_TRUE(messages.empty());
 }
 
+// A track-at-once track ends in run-out blocks that hold nothing of it.
+TEST_F(SubchannelQExport, LinesEndAtTheLastRecordedBlock) {
+    TrackInfo& audio = track(0);
+    audio.writtenEnd = audio.end - 2;
+    SaveSubchannelQ(audio);
+    EXPECT_EQ(Lines().size(), static_cast<std::size_t>(audio.writtenEnd - audio.start));
+}
+
 TEST_F(SubchannelQExport, CancelKeepsTheLinesReadSoFar) {
     bool checked = false;
     QTimer::singleShot(0, [&checked] {

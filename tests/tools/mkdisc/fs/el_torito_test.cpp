@@ -85,6 +85,31 @@ TEST_F(ElToritoImages, NoEmulationImageIsLoadedWhole) {
     EXPECT_EQ(imageBytes(image_, entry->block, loader.size()), loader);
 }
 
+// A hidden image is in no directory and lies behind the last file: what
+// isoinfo lists ends in front of it.
+TEST_F(ElToritoImages, HiddenImageLiesBehindEveryFile) {
+    source_.file("DATA/BIG.BIN", Scratch::pattern(200000, 3));
+    const std::string loader = Scratch::pattern(65536, 9);
+    auto request = bootRequest(loader, BootEmulation::None);
+    request.bootHidden = true;
+    auto made = makeFileSystemImage(request, image_);
+    ASSERT_TRUE(std::holds_alternative<FileSystemImage>(made)) << std::get<BuildError>(made).text();
+    const auto entry = bootEntry(image_);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(imageBytes(image_, entry->block, loader.size()), loader);
+    const auto listing =
+        testing::readerOutput({"isoinfo", "-l", "-i", image_.string()}, image_.string() + ".list");
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(listing->find("LOADER.IMG"), std::string::npos) << *listing;
+    static const std::regex extent(R"(\[\s*(\d+) 00\]\s+(\S+))");
+    int files = 0;
+    for (auto it = std::sregex_iterator(listing->begin(), listing->end(), extent);
+         it != std::sregex_iterator(); ++it, ++files) {
+        EXPECT_LT(std::stol((*it)[1]), entry->block) << (*it)[2];
+    }
+    EXPECT_EQ(files, 3) << "the catalogue, the read-me and the big file";
+}
+
 TEST_F(ElToritoImages, FloppyImageIsEmulatedBySize) {
     const std::string floppy = Scratch::pattern(1474560, 8);
     auto made = makeFileSystemImage(bootRequest(floppy, BootEmulation::Floppy), image_);
