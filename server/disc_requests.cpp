@@ -7,6 +7,7 @@
 #include "server/request_words.h"
 #include "server/sense_code_names.h"
 #include "server/server_form.h"
+#include "server/session_ends.h"
 
 namespace kel::server {
 namespace {
@@ -16,6 +17,7 @@ constexpr std::size_t kCookedSize = 2048;
 // What fits in the 16-bit reply size.
 constexpr std::int32_t kMaxRawSectors = 0xFFFF / kRawSize;        // 27
 constexpr std::int32_t kMaxCookedSectors = 0xFFFF / kCookedSize;  // 31
+constexpr std::uint8_t kLeadOutTrack = 0xAA;
 
 void PutBe32(std::uint8_t* at, std::uint32_t value) {
     at[0] = static_cast<std::uint8_t>(value >> 24);
@@ -53,12 +55,11 @@ void TableOfContents(TForm1& form) {
     form.Memo1.Add(record[1]);
     form.Memo1.Add(entries);
     CapacityRecord& capacityRecord = form.CapacityRecordOf(device);
-    form.Scsi.ReadCapacity(device, capacityRecord);
-    std::uint32_t capacity = 0;
-    std::memcpy(&capacity, capacityRecord.data(), 4);
-    form.Memo1.Add(static_cast<std::int32_t>(capacity));
+    const bool capacityKnown =
+        form.Scsi.ReadCapacity(device, capacityRecord) == tolscsi::status::kGood;
 
-    std::vector<std::uint8_t> toc(static_cast<std::size_t>(entries) * 8 + 4, 0);
+    // One descriptor more than the tracks: the lead-out's.
+    std::vector<std::uint8_t> toc(static_cast<std::size_t>(entries + 1) * 8 + 4, 0);
     tolscsi::Status tocStatus = form.Scsi.ReadTOC(device, toc);
     // Walk only the descriptors the drive really returned: its header's
     // length counts the bytes after the length field.
@@ -68,12 +69,38 @@ void TableOfContents(TForm1& form) {
         length = std::min(length, toc.size());
         returned = length >= 4 ? static_cast<int>((length - 4) / 8) : 0;
     }
+    auto descriptor = [&toc](int j) { return &toc[4 + static_cast<std::size_t>(j - 1) * 8]; };
+    // A drive that refuses READ CAPACITY still names its lead-out in the TOC.
+    std::int32_t leadOut = 0;
+    if (capacityKnown) {
+        std::uint32_t capacity = 0;
+        std::memcpy(&capacity, capacityRecord.data(), 4);
+        leadOut = static_cast<std::int32_t>(capacity);
+    } else {
+        for (int j = 1; j <= returned; ++j) {
+            if (descriptor(j)[2] == kLeadOutTrack) {
+                leadOut = static_cast<std::int32_t>(Be32(&descriptor(j)[4]));
+            }
+        }
+    }
+    form.Memo1.Add(leadOut);
+
+    std::vector<int> tracks;
     for (int j = 1; j <= std::min(entries, returned); ++j) {
-        const std::uint8_t* d = &toc[4 + static_cast<std::size_t>(j - 1) * 8];
+        const std::uint8_t* d = descriptor(j);
+        tracks.push_back(d[2]);
         form.Memo1.Add(d[2]);
         form.Memo1.Add(static_cast<std::int32_t>(Be32(&d[4])));
         form.Memo1.Add(d[1] & 0x0F);
         form.Memo1.Add(d[1] >> 4);
+    }
+    // After the entries, the lead-out of each entry's session, when the drive
+    // tells them: the front ends then know where a session's last track ends.
+    if (tocStatus == tolscsi::status::kGood && !tracks.empty()) {
+        for (std::int32_t sessionLeadOut :
+             ReadSessionLeadOuts(form.Scsi, device, tracks, leadOut)) {
+            form.Memo1.Add(sessionLeadOut);
+        }
     }
     EndReply(form, tocStatus);
 }

@@ -124,8 +124,10 @@ std::int16_t ClassifyDisc(DriveServerClient& client, int device, DiscClassificat
         }
     }
 
+    // The disc's name is that of its last session's volume, the one a system
+    // mounts: the walk starts at the last data track.
     if (last >= first) {
-        for (int track = first; track <= last; ++track) {
+        for (int track = last; track >= first; --track) {
             if (!trackRecord(track).DataTrack) {
                 continue;
             }
@@ -152,7 +154,7 @@ std::int16_t ClassifyDisc(DriveServerClient& client, int device, DiscClassificat
         discClass = kClassNone;
         disc.AudioExtent = 0;
     }
-    disc.TypeText = last < 1 ? "No disc in drive"
+    disc.TypeText = last < 1 ? std::string(kNoDiscTypeText)
                              : std::string(DiscTypeNames[static_cast<std::size_t>(discClass)]);
     disc.DiscClass = static_cast<std::int16_t>(discClass);
 

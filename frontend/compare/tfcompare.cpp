@@ -234,21 +234,29 @@ void TFcompare::enable(QLabel& image, int device, int side) {
     image.setPixmap(icons_.MakeDriveIcon(device));
     const fe::DiscClassification& disc = icons_.Disc();
     const bool known = disc.DiscClass <= 7;
+    const auto at = static_cast<std::size_t>(side);
+    hasDisc_[at] = disc.TypeText != fe::kNoDiscTypeText;
     std::int32_t size = 0;
     if (known) {
         KelCdData.DriveNumber = static_cast<std::int16_t>(device);
         client_._Send(kGroupDisc, kSubGet, kDiscVolumeInfo & 0xFF);
         size = KelCdData.TocLeadOut;
+        if (side == 0) {
+            const auto tracks = std::span(KelCdData.TrackTable)
+                                    .first(std::min<std::size_t>(KelCdData.TocTrackCount,
+                                                                 KelCdData.TrackTable.size()));
+            masterTracks_.assign(tracks.begin(), tracks.end());
+        }
+    } else if (side == 0) {
+        masterTracks_.clear();
     }
-    settings_.Sides[static_cast<std::size_t>(side)].Size = size;
+    settings_.Sides[at].Size = size;
     const QString label = known ? QString::fromStdString(disc.VolumeLabel) : QString();
-    if (side == 1) {
-        ui->LabelCDV->setText(label);
-    } else {
-        ui->setmax->setText(QString::number(size));
-        ui->Setmin->setText(QStringLiteral("0"));
-        ui->LabelMDV->setText(label);
-    }
+    (side == 0 ? ui->LabelMDV : ui->LabelCDV)->setText(label);
+    // Either disc changing starts the range afresh at the master's size: a
+    // "to" left from the disc before could end the compare short of a track.
+    ui->setmax->setText(QString::number(settings_.Sides[0].Size));
+    ui->Setmin->setText(QStringLiteral("0"));
     updatesizes(true);
 }
 
@@ -338,12 +346,9 @@ void TFcompare::CloseDrive(int side) {
     // A drive needs a while to spin up after loading: look at the disc once
     // it reports ready.
     fe::WaitUntilDriveReady(client_, device, options_.CloseDriveLimit);
-    QLabel& image = side == 0 ? *ui->Icon0 : *ui->Icon1;
-    image.setPixmap(icons_.MakeDriveIcon(device));
-    const fe::DiscClassification& disc = icons_.Disc();
-    const QString label =
-        disc.DiscClass <= 7 ? QString::fromStdString(disc.VolumeLabel) : QString();
-    (side == 0 ? ui->LabelMDV : ui->LabelCDV)->setText(label);
+    // The drive may have taken its media change in while spinning up, so no
+    // poll would see the disc: look at it here, sizes and range included.
+    enable(side == 0 ? *ui->Icon0 : *ui->Icon1, device, side);
     QComboBox* list = side == 0 ? ui->DR_c0 : ui->DR_c1;
     list->setEnabled(false);
     list->repaint();
@@ -445,9 +450,19 @@ void TFcompare::_comparecds() {
             "The master disc and the copy disc are in the same drive. Choose two drives."));
         return;
     }
+    for (int side : {0, 1}) {
+        if (!hasDisc_[static_cast<std::size_t>(side)]) {
+            options_.Tell(
+                (side == 0 ? QStringLiteral("Master Disc: ") : QStringLiteral("Copy Disc: ")) +
+                QString::fromLatin1(fe::kNoDiscTypeText.data(), fe::kNoDiscTypeText.size()));
+            return;
+        }
+    }
     if (!checksize() || !valuesetup()) {
         return;
     }
+    data_.Gaps = SessionGaps(masterTracks_);
+    data_.Audio = AudioSpans(masterTracks_);
     data_.CurrentLba = data_.StartLba;
     data_.StartTime = QDateTime::currentDateTime();
     data_.MasterDevice = static_cast<std::int16_t>(listTag_[0]);

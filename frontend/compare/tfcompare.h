@@ -134,6 +134,10 @@ private:
     std::vector<frontend::CdDriveRecord> cdroms_;
     // The device number each list's choice stands for (its tag); -1: none.
     std::array<int, 2> listTag_{-1, -1};
+    // Whether each side's drive holds a disc, as its last classification saw.
+    std::array<bool, 2> hasDisc_{false, false};
+    // The master's tracks, from its table of contents.
+    std::vector<frontend::CdTrackRecord> masterTracks_;
     QTimer Tmedia;
     QTimer testkel16;
     QLabel statusText_;

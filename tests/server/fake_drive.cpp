@@ -49,6 +49,15 @@ void FakeDrive::attach(scsi::RecordingTransport& transport) {
                 putBe32(&reply[4], 2048);
                 break;
             case 0x43: {
+                if ((command.cdb[2] & 0x0F) == 2) {
+                    if (fullToc.empty()) {
+                        result.status = scsi::status::kCheckCondition;
+                        result.sense = scsi::Sense::make(5, 0x24, 0);
+                        return result;
+                    }
+                    reply = fullToc;
+                    break;
+                }
                 std::size_t length = 2 + 8 * (tracks.size() + 1);
                 reply.assign(length + 2, 0);
                 reply[0] = static_cast<std::uint8_t>(length >> 8);

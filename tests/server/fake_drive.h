@@ -23,6 +23,9 @@ struct FakeDrive {
     const char* product = "PRODUCT CD-ROM  ";
     std::vector<FakeTrack> tracks{{1, 4, 0}};
     std::uint32_t leadOut = 1000;
+    // The answer to READ TOC format 2 (the full TOC); empty: the drive
+    // refuses that format.
+    std::vector<std::uint8_t> fullToc;
     std::uint8_t audioStatus = 0x15;
     std::uint32_t absoluteLba = 0;
     std::uint32_t relativeLba = 0;

@@ -240,8 +240,17 @@ TEST_F(ClassifyDiscTest, FailedDescriptorReadGivesABlankLabelAndTheNextDataTrack
 
     disc.tracks = {{0, true, "FIRST"}, {5000, false}, {9000, true, "SECOND"}};
     disc.leadOut = 12000;
+    disc.badBlocks = {9016};
     EXPECT_EQ(classify(), kClassNone);
-    EXPECT_EQ(result.VolumeLabel, "SECOND");
+    EXPECT_EQ(result.VolumeLabel, "FIRST");
+}
+
+TEST_F(ClassifyDiscTest, MultiSessionDiscIsNamedByItsLastSession) {
+    disc.tracks = {{0, true, "BACKUP_1"}, {11700, true, "BACKUP_2"}};
+    disc.leadOut = 12000;
+    EXPECT_EQ(classify(), kClassCdRom);
+    EXPECT_EQ(result.VolumeLabel, "BACKUP_2");
+    EXPECT_EQ(KelCdData.TrackTable[0].Label.str(), "BACKUP_1");
 }
 
 TEST_F(ClassifyDiscTest, SelectedTrackIsRestoredWhenItWasSet) {

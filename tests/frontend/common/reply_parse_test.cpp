@@ -151,7 +151,7 @@ TEST_F(ReplyParse, CdExtraAudioEndsAtTheFirstSessionsLeadOut) {
     const auto& t = data.TrackTable;
     EXPECT_EQ(t[0].EndLba, 1350) << "between audio tracks of one session";
     EXPECT_EQ(t[1].EndLba, 4500);
-    EXPECT_EQ(t[1].Length, 3001);
+    EXPECT_EQ(t[1].Length, 3000) << "a session's last track ends where its lead-out starts";
     EXPECT_EQ(t[2].EndLba, 20000);
 
     // Audio between data tracks, and data between audio tracks, is one session.
@@ -163,6 +163,38 @@ TEST_F(ReplyParse, CdExtraAudioEndsAtTheFirstSessionsLeadOut) {
     // Too short a track for a session gap before the data keeps the usual end.
     ASSERT_TRUE(parse(tableOfContents({{0, 0}, {11000, 4}}, 20000), 0x212A));
     EXPECT_EQ(t[0].EndLba, 10850);
+}
+
+// The table of contents with each entry's session lead-out after the entries.
+Lines withSessions(const std::vector<std::pair<int, int>>& tracks, int leadOut,
+                   const std::vector<int>& sessionLeadOuts) {
+    Lines toc = tableOfContents(tracks, leadOut);
+    toc.pop_back();
+    for (int value : sessionLeadOuts) {
+        toc.push_back(std::to_string(value));
+    }
+    toc.push_back(std::to_string(toc.size() + 1));
+    return toc;
+}
+
+TEST_F(ReplyParse, SessionLeadOutsFromTheServerEndEachSessionsLastTrack) {
+    const auto& t = data.TrackTable;
+    // Three data sessions: the gaps after a later session are shorter than
+    // after the first, which no fixed gap would find.
+    ASSERT_TRUE(
+        parse(withSessions({{0, 4}, {11700, 4}, {18900, 4}}, 19500, {300, 12000, 19500}), 0x212A));
+    EXPECT_EQ(t[0].EndLba, 300);
+    EXPECT_EQ(t[0].Length, 300);
+    EXPECT_EQ(t[1].EndLba, 12000);
+    EXPECT_EQ(t[1].Length, 300);
+    EXPECT_EQ(t[2].EndLba, 19500);
+
+    // Audio then data in one session (no CD Extra) keeps the usual end.
+    ASSERT_TRUE(parse(withSessions({{0, 0}, {15900, 4}}, 20000, {20000, 20000}), 0x212A));
+    EXPECT_EQ(t[0].EndLba, 15750);
+    // A session lead-out past the next track is not believed.
+    ASSERT_TRUE(parse(withSessions({{0, 4}, {1000, 4}}, 2000, {1500, 2000}), 0x212A));
+    EXPECT_EQ(t[0].EndLba, 850);
 }
 
 TEST_F(ReplyParse, FailedTableOfContentsNeverTakesItsStatusAsLeadOut) {
