@@ -22,6 +22,9 @@ struct TrackInfo {
     // program area when one is known, else 0.
     std::int32_t end = 0;
     std::int32_t freeBlocks = 0;
+    // Exclusive end of the written blocks, from the drive's last recorded
+    // address; 0 when the drive gives none.
+    std::int32_t writtenEnd = 0;
     // 0 when the drive gives no valid address, or when it equals start.
     std::int32_t nextWritable = 0;
     std::int32_t depth = 0;

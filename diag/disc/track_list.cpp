@@ -82,6 +82,10 @@ std::int64_t BlocksUpTo(const TrackInfo& r, const TrackInfo& following) {
     return std::int64_t{end} - r.start;
 }
 
+std::int32_t WrittenEnd(const TrackInfo& r) {
+    return r.writtenEnd > r.start && r.writtenEnd < r.end ? r.writtenEnd : r.end;
+}
+
 TrackInfo* LastTrackBeforeLeadOut() {
     TrackInfo* last = Tracks().last;
     return last && IsLeadOut(*last) ? last->prev : last;

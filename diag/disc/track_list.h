@@ -42,6 +42,12 @@ int CountTracks();
 // own end.
 std::int64_t BlocksUpTo(const TrackInfo& r, const TrackInfo& following);
 
+// Exclusive end of the blocks that hold the track's data: behind the
+// drive's last recorded address where it gives one, so that a
+// track-at-once track's run-out blocks, which no drive reads, are left out;
+// else the track's end.
+std::int32_t WrittenEnd(const TrackInfo& r);
+
 // The record in front of the lead-out, or the last record when the list
 // does not end in one; null when there is none.
 TrackInfo* LastTrackBeforeLeadOut();
