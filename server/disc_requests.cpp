@@ -2,6 +2,7 @@
 // as a sector reply; a failed read as text with the status and its name.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "server/request_words.h"
@@ -50,17 +51,14 @@ void TableOfContents(TForm1& form) {
         EndReply(form, s);
         return;
     }
-    int entries = record[2];
-    form.Memo1.Add(record[0]);
-    form.Memo1.Add(record[1]);
-    form.Memo1.Add(entries);
+    const int entries = record[2];
     CapacityRecord& capacityRecord = form.CapacityRecordOf(device);
     const bool capacityKnown =
         form.Scsi.ReadCapacity(device, capacityRecord) == tolscsi::status::kGood;
 
     // One descriptor more than the tracks: the lead-out's.
     std::vector<std::uint8_t> toc(static_cast<std::size_t>(entries + 1) * 8 + 4, 0);
-    tolscsi::Status tocStatus = form.Scsi.ReadTOC(device, toc);
+    const tolscsi::Status tocStatus = form.Scsi.ReadTOC(device, toc);
     // Walk only the descriptors the drive really returned: its header's
     // length counts the bytes after the length field.
     int returned = 0;
@@ -69,26 +67,37 @@ void TableOfContents(TForm1& form) {
         length = std::min(length, toc.size());
         returned = length >= 4 ? static_cast<int>((length - 4) / 8) : 0;
     }
-    auto descriptor = [&toc](int j) { return &toc[4 + static_cast<std::size_t>(j - 1) * 8]; };
-    // A drive that refuses READ CAPACITY still names its lead-out in the TOC.
+    // The tracks, and the lead-out of the last session the TOC lists. A
+    // blank disc lists its lead-out alone: no track. An open session has no
+    // lead-in yet, so neither its tracks nor its end are in the TOC, though
+    // READ CAPACITY may count its blocks.
+    std::vector<const std::uint8_t*> tracks;
+    std::optional<std::int32_t> tocLeadOut;
+    for (int j = 1; j <= returned; ++j) {
+        const std::uint8_t* d = &toc[4 + static_cast<std::size_t>(j - 1) * 8];
+        if (d[2] == kLeadOutTrack) {
+            tocLeadOut = static_cast<std::int32_t>(Be32(&d[4]));
+        } else if (static_cast<int>(tracks.size()) < entries) {
+            tracks.push_back(d);
+        }
+    }
     std::int32_t leadOut = 0;
-    if (capacityKnown) {
+    if (tocLeadOut) {
+        leadOut = *tocLeadOut;
+    } else if (capacityKnown) {
         std::uint32_t capacity = 0;
         std::memcpy(&capacity, capacityRecord.data(), 4);
         leadOut = static_cast<std::int32_t>(capacity);
-    } else {
-        for (int j = 1; j <= returned; ++j) {
-            if (descriptor(j)[2] == kLeadOutTrack) {
-                leadOut = static_cast<std::int32_t>(Be32(&descriptor(j)[4]));
-            }
-        }
     }
-    form.Memo1.Add(leadOut);
 
-    std::vector<int> tracks;
-    for (int j = 1; j <= std::min(entries, returned); ++j) {
-        const std::uint8_t* d = descriptor(j);
-        tracks.push_back(d[2]);
+    form.Memo1.Add(record[0]);
+    form.Memo1.Add(record[1]);
+    // The entries that follow, however many the header promised.
+    form.Memo1.Add(static_cast<std::int64_t>(tracks.size()));
+    form.Memo1.Add(leadOut);
+    std::vector<int> numbers;
+    for (const std::uint8_t* d : tracks) {
+        numbers.push_back(d[2]);
         form.Memo1.Add(d[2]);
         form.Memo1.Add(static_cast<std::int32_t>(Be32(&d[4])));
         form.Memo1.Add(d[1] & 0x0F);
@@ -96,9 +105,9 @@ void TableOfContents(TForm1& form) {
     }
     // After the entries, the lead-out of each entry's session, when the drive
     // tells them: the front ends then know where a session's last track ends.
-    if (tocStatus == tolscsi::status::kGood && !tracks.empty()) {
+    if (!numbers.empty()) {
         for (std::int32_t sessionLeadOut :
-             ReadSessionLeadOuts(form.Scsi, device, tracks, leadOut)) {
+             ReadSessionLeadOuts(form.Scsi, device, numbers, leadOut)) {
             form.Memo1.Add(sessionLeadOut);
         }
     }

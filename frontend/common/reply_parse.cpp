@@ -90,15 +90,17 @@ void parseTableOfContents(const ReplyLines& reply, KelCdVariables& data) {
     for (std::size_t k = 0; k < count; ++k) {
         CdTrackRecord& track = data.TrackTable[k];
         // 64-bit on the way: addresses come from the reply and may be anything.
-        std::int64_t start = track.StartLba;
-        std::int64_t end = 0;
-        std::int64_t length = 0;
-        if (k + 1 == count) {
-            end = data.TocLeadOut;
-            length = end - start;
-        } else {
+        const std::int64_t start = track.StartLba;
+        std::int64_t end = data.TocLeadOut;
+        if (k + 1 < count) {
             const CdTrackRecord& next = data.TrackTable[k + 1];
-            end = std::int64_t{next.StartLba} - kGapBeforeNextTrack;
+            // Audio runs on into the next audio track's pregap, as a player
+            // plays it; next to data, at least 150 blocks of gap belong to
+            // neither track. The TOC tells no pregap, so no more is taken
+            // off: between audio tracks without a pregap, 150 blocks less
+            // would leave a short track less than nothing.
+            const bool audioToAudio = !track.DataTrack && !next.DataTrack;
+            end = std::int64_t{next.StartLba} - (audioToAudio ? 0 : kGapBeforeNextTrack);
             std::optional<std::int64_t> sessionEnd;
             if (sessionsGiven) {
                 if (sessionLeadOut(k) != sessionLeadOut(k + 1)) {
@@ -107,17 +109,14 @@ void parseTableOfContents(const ReplyLines& reply, KelCdVariables& data) {
             } else if (dataSessionAfterAudio && !track.DataTrack && next.DataTrack) {
                 sessionEnd = std::int64_t{next.StartLba} - kSessionGap;
             }
-            length = end - start + 1;
             // A session end that would leave nothing of the track, or reach
-            // into the next, is not believed. Like the disc's last track, a
-            // session's last one ends where its lead-out starts.
+            // into the next, is not believed.
             if (sessionEnd && *sessionEnd > start && *sessionEnd <= end) {
                 end = *sessionEnd;
-                length = end - start;
             }
         }
         track.EndLba = static_cast<std::int32_t>(static_cast<std::uint32_t>(end));
-        track.Length = static_cast<std::int32_t>(static_cast<std::uint32_t>(length));
+        track.Length = static_cast<std::int32_t>(static_cast<std::uint32_t>(end - start));
     }
 }
 

@@ -34,6 +34,9 @@ constexpr std::uint32_t kEjectCommand = kDriveEject & 0xFF;
 constexpr std::uint32_t kLoadCommand = kDriveClose & 0xFF;
 constexpr const char* kResultsFont = "Times New Roman";
 constexpr int kResultsPointSize = 10;
+const QString kNoDisc = QString::fromLatin1(fe::kNoDiscTypeText.data(),
+                                            static_cast<qsizetype>(fe::kNoDiscTypeText.size()));
+const QString kNoTrack = QStringLiteral("No track on the disc");
 
 QString trimmedText(const std::string& text) {
     return QString::fromStdString(text).trimmed();
@@ -235,7 +238,9 @@ void TFcompare::enable(QLabel& image, int device, int side) {
     const fe::DiscClassification& disc = icons_.Disc();
     const bool known = disc.DiscClass <= 7;
     const auto at = static_cast<std::size_t>(side);
-    hasDisc_[at] = disc.TypeText != fe::kNoDiscTypeText;
+    noTracks_[at] = disc.AudioTracks + disc.DataTracks == 0
+                        ? (disc.TypeText == fe::kNoDiscTypeText ? kNoDisc : kNoTrack)
+                        : QString();
     std::int32_t size = 0;
     if (known) {
         KelCdData.DriveNumber = static_cast<std::int16_t>(device);
@@ -451,10 +456,10 @@ void TFcompare::_comparecds() {
         return;
     }
     for (int side : {0, 1}) {
-        if (!hasDisc_[static_cast<std::size_t>(side)]) {
+        if (const QString& none = noTracks_[static_cast<std::size_t>(side)]; !none.isEmpty()) {
             options_.Tell(
                 (side == 0 ? QStringLiteral("Master Disc: ") : QStringLiteral("Copy Disc: ")) +
-                QString::fromLatin1(fe::kNoDiscTypeText.data(), fe::kNoDiscTypeText.size()));
+                none);
             return;
         }
     }

@@ -62,8 +62,9 @@ void FakeDrive::attach(scsi::RecordingTransport& transport) {
                 reply.assign(length + 2, 0);
                 reply[0] = static_cast<std::uint8_t>(length >> 8);
                 reply[1] = static_cast<std::uint8_t>(length);
-                reply[2] = tracks.front().number;
-                reply[3] = tracks.back().number;
+                // A blank disc: track 1 to 1 in the header, the lead-out alone.
+                reply[2] = tracks.empty() ? 1 : tracks.front().number;
+                reply[3] = tracks.empty() ? 1 : tracks.back().number;
                 std::size_t at = 4;
                 for (const FakeTrack& t : tracks) {
                     reply[at + 1] = static_cast<std::uint8_t>(0x10 | t.control);

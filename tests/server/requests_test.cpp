@@ -93,16 +93,20 @@ TEST_F(Requests, QueryChannelKeepsEachDevicesOwnPosition) {
     EXPECT_EQ(reply[14], "255");  // the failed status query
 }
 
-TEST_F(Requests, TableOfContentsWalksOnlyTheEntriesTheDriveReturned) {
+TEST_F(Requests, TableOfContentsListsOnlyTheTracksTheDriveReturned) {
     // The header promises tracks 1 to 17, but the drive returns four
-    // descriptors (three tracks and the lead-out): the walk stops there
-    // instead of reading zero-filled descriptors as tracks.
+    // descriptors (three tracks and the lead-out): the entry count says three,
+    // and the lead-out is no track.
     drive.tracks = {{1, 4, 0}, {2, 0, 10000}, {17, 2, 20000}};
     drive.leadOut = 30000;
     Lines reply = rig.request({"8490", "0"});
-    ASSERT_EQ(reply.size(), 22u);
-    EXPECT_EQ(reply[3], "17");
-    EXPECT_EQ(Lines(reply.begin() + 17, reply.end()), (Lines{"170", "30000", "4", "1", "22"}));
+    ASSERT_EQ(reply.size(), 18u);
+    EXPECT_EQ(Lines(reply.begin() + 1, reply.begin() + 5), (Lines{"1", "17", "3", "30000"}));
+    EXPECT_EQ(Lines(reply.begin() + 13, reply.end()), (Lines{"17", "20000", "2", "1", "18"}));
+
+    // A blank disc: its lead-out alone.
+    drive.tracks = {};
+    EXPECT_EQ(rig.request({"8490", "0"}), (Lines{"8490", "1", "1", "0", "30000", "6"}));
 }
 
 TEST_F(Requests, TableOfContentsOfThreeTracksHasEighteenLines) {

@@ -159,7 +159,7 @@ TEST_F(ClassifyDiscTest, DataThenAudioIsMixedModeUpToTheLeadOut) {
     EXPECT_EQ(result.TypeText, "Mixed Mode");
     EXPECT_EQ(result.AudioExtent, 25000);
     EXPECT_EQ(result.VolumeLabel, "MIXED");
-    EXPECT_EQ(result.DataSize, 9851);
+    EXPECT_EQ(result.DataSize, 9850);
 }
 
 TEST_F(ClassifyDiscTest, MixedModeDiscWithPhotoFoldersIsPhoto) {
@@ -222,11 +222,18 @@ TEST_F(ClassifyDiscTest, NoDiscOrNoServerGivesNoDiscInDrive) {
     EXPECT_EQ(classify(), kClassNone);
     EXPECT_EQ(result.TypeText, "No disc in drive");
 
+    // A blank disc: its TOC names track 1 but lists no track.
+    KelCdData.TrackTable[0].DataTrack = 1;  // from an earlier disc
+    client.answer = [](const Lines&) { return TextReply({"8490", "1", "1", "0", "359849", "6"}); };
+    EXPECT_EQ(classify(), kClassNone);
+    EXPECT_EQ(result.TypeText, "");
+    EXPECT_EQ(result.DataTracks, 0);
+
     client.answer = nullptr;
     KelCdData.TocLastTrack = 3;  // from an earlier disc
     EXPECT_EQ(classify(), kClassNone);
     EXPECT_EQ(result.TypeText, "No disc in drive");
-    EXPECT_EQ(client.requests.size(), 2u);
+    EXPECT_EQ(client.requests.size(), 3u);
 }
 
 TEST_F(ClassifyDiscTest, FailedDescriptorReadGivesABlankLabelAndTheNextDataTrackIsTried) {

@@ -108,12 +108,14 @@ TEST_F(ReplyParse, TableOfContentsGivesEndsLengthsAndAudioFlags) {
     EXPECT_EQ(data.TocTrackCount, 3);
     EXPECT_EQ(data.TocLeadOut, 30000);
 
+    // Data before audio leaves 150 blocks to neither; audio runs on into the
+    // next audio track's pregap. Every end is exclusive.
     const auto& t = data.TrackTable;
     EXPECT_EQ(t[0].EndLba, 9850);
-    EXPECT_EQ(t[1].EndLba, 19850);
+    EXPECT_EQ(t[1].EndLba, 20000);
     EXPECT_EQ(t[2].EndLba, 30000);
-    EXPECT_EQ(t[0].Length, 9851);
-    EXPECT_EQ(t[1].Length, 9851);
+    EXPECT_EQ(t[0].Length, 9850);
+    EXPECT_EQ(t[1].Length, 10000);
     EXPECT_EQ(t[2].Length, 10000);
 
     EXPECT_EQ(t[2].TrackNumber, 3);
@@ -149,7 +151,7 @@ TEST_F(ReplyParse, CdExtraAudioEndsAtTheFirstSessionsLeadOut) {
     // session's lead-out at 4500 and the 11400-block gap.
     ASSERT_TRUE(parse(tableOfContents({{0, 0}, {1500, 0}, {15900, 4}}, 20000), 0x212A));
     const auto& t = data.TrackTable;
-    EXPECT_EQ(t[0].EndLba, 1350) << "between audio tracks of one session";
+    EXPECT_EQ(t[0].EndLba, 1500) << "between audio tracks of one session";
     EXPECT_EQ(t[1].EndLba, 4500);
     EXPECT_EQ(t[1].Length, 3000) << "a session's last track ends where its lead-out starts";
     EXPECT_EQ(t[2].EndLba, 20000);
@@ -159,6 +161,11 @@ TEST_F(ReplyParse, CdExtraAudioEndsAtTheFirstSessionsLeadOut) {
     EXPECT_EQ(t[1].EndLba, 19850);
     ASSERT_TRUE(parse(tableOfContents({{0, 0}, {15900, 4}, {20000, 0}}, 30000), 0x212A));
     EXPECT_EQ(t[0].EndLba, 15750);
+
+    // Audio tracks without pregaps, one second each, never end before they start.
+    ASSERT_TRUE(parse(tableOfContents({{0, 0}, {75, 0}, {150, 0}}, 225), 0x212A));
+    EXPECT_EQ(t[0].EndLba, 75);
+    EXPECT_EQ(t[1].Length, 75);
 
     // Too short a track for a session gap before the data keeps the usual end.
     ASSERT_TRUE(parse(tableOfContents({{0, 0}, {11000, 4}}, 20000), 0x212A));
