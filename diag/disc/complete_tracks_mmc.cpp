@@ -59,6 +59,9 @@ void refine(TrackInfo& r, const TrackInformation& info) {
     }
     r.start = info.start;
     r.freeBlocks = info.freeBlocks;
+    if (info.lastRecordedValid) {
+        r.writtenEnd = AddBlocks(info.lastRecorded, 1);
+    }
     if (info.nextWritableValid) {
         r.nextWritable = info.nextWritable == info.start ? 0 : info.nextWritable;
     }

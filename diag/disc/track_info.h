@@ -25,6 +25,9 @@ struct TrackInfo {
     // Exclusive end of the written blocks, from the drive's last recorded
     // address; 0 when the drive gives none.
     std::int32_t writtenEnd = 0;
+    // First block behind the track's last file or directory; 0 before the
+    // scan measured its tree.
+    std::int32_t fileSystemEnd = 0;
     // 0 when the drive gives no valid address, or when it equals start.
     std::int32_t nextWritable = 0;
     std::int32_t depth = 0;

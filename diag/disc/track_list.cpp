@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "diag/disc/disc_info.h"
 #include "diag/fs/readers.h"
 #include "diag/tools/tracked_alloc.h"
 
@@ -83,7 +84,14 @@ std::int64_t BlocksUpTo(const TrackInfo& r, const TrackInfo& following) {
 }
 
 std::int32_t WrittenEnd(const TrackInfo& r) {
-    return r.writtenEnd > r.start && r.writtenEnd < r.end ? r.writtenEnd : r.end;
+    if (r.writtenEnd > r.start && r.writtenEnd < r.end) {
+        return r.writtenEnd;
+    }
+    return EndKnown(r) || r.fileSystemEnd <= r.start ? r.end : r.fileSystemEnd;
+}
+
+bool EndKnown(const TrackInfo& r) {
+    return r.end != kDefaultEnd;
 }
 
 TrackInfo* LastTrackBeforeLeadOut() {

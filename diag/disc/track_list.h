@@ -45,8 +45,14 @@ std::int64_t BlocksUpTo(const TrackInfo& r, const TrackInfo& following);
 // Exclusive end of the blocks that hold the track's data: behind the
 // drive's last recorded address where it gives one, so that a
 // track-at-once track's run-out blocks, which no drive reads, are left out;
-// else the track's end.
+// else the track's end, or, where nothing told the track's end, the end of
+// its file system.
 std::int32_t WrittenEnd(const TrackInfo& r);
+
+// False for a track that got the default end because neither the TOC nor
+// track information told where it ends (an open session's track on a drive
+// without track information).
+bool EndKnown(const TrackInfo& r);
 
 // The record in front of the lead-out, or the last record when the list
 // does not end in one; null when there is none.

@@ -110,6 +110,10 @@ TrackInformation ReadTrackInformationReply(ReplyBytes reply) {
     info.freeBlocks = lba(reply, 16);
     info.packetSize = be32(reply, 20);
     info.size = lba(reply, 24);
+    constexpr std::size_t kLastRecordedEnd = 32;
+    info.lastRecordedValid =
+        (byteAt(reply, 7) & 0x02) != 0 && info.dataLength + 2u >= kLastRecordedEnd;
+    info.lastRecorded = lba(reply, 28);
     return info;
 }
 

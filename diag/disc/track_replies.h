@@ -70,6 +70,10 @@ struct TrackInformation {
     std::int32_t freeBlocks = 0;
     std::uint32_t packetSize = 0;
     std::int32_t size = 0;
+    // The last block that holds data, where the reply is long enough to
+    // carry it and marks it valid.
+    bool lastRecordedValid = false;
+    std::int32_t lastRecorded = 0;
 };
 
 // A data length this large can only be the older layout, whose first byte

@@ -67,12 +67,14 @@ Bytes trackInformation(const TrackReport& track) {
     reply[3] = static_cast<std::uint8_t>(track.session);
     reply[5] = track.trackMode;
     reply[6] = track.dataMode;
-    reply[7] = track.nextWritable ? 0x01 : 0x00;
+    reply[7] = static_cast<std::uint8_t>((track.nextWritable ? 0x01 : 0x00) |
+                                         (track.lastRecorded ? 0x02 : 0x00));
     writeBe(reply, 8, 4, static_cast<std::uint32_t>(track.start));
     writeBe(reply, 12, 4, static_cast<std::uint32_t>(track.nextWritable.value_or(0)));
     writeBe(reply, 16, 4, static_cast<std::uint32_t>(track.freeBlocks));
     writeBe(reply, 20, 4, static_cast<std::uint32_t>(track.packetSize));
     writeBe(reply, 24, 4, static_cast<std::uint32_t>(track.size));
+    writeBe(reply, 28, 4, static_cast<std::uint32_t>(track.lastRecorded.value_or(0)));
     return reply;
 }
 

@@ -49,12 +49,17 @@ TrackReport writtenTrack(const Disc& disc, const Track& track) {
         }
     }
     report.dataMode = dataMode;
+    if (disc.recordable()) {
+        const std::int32_t runOut = track.writeMethod == WriteMethod::Tao ? kRunOutBlocks : 0;
+        report.lastRecorded = track.end - runOut - 1;
+    }
     const bool open = disc.lastSession == SessionState::Incomplete && &track == &disc.tracks.back();
     if (open && disc.nextWritable) {
         const std::int32_t lastLeadOut = disc.atip.lastLeadOutLba();
         report.nextWritable = *disc.nextWritable;
         report.freeBlocks = usableBlocks(lastLeadOut - *disc.nextWritable, track.packetSize);
         report.size = *disc.nextWritable - track.start + report.freeBlocks;
+        report.lastRecorded = *disc.nextWritable - 1;
     }
     return report;
 }

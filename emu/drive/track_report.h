@@ -17,6 +17,9 @@ struct TrackReport {
     std::int32_t start = 0;
     std::int32_t size = 0;
     std::optional<std::int32_t> nextWritable;
+    // Recordable media: the last block that holds data (a track-at-once
+    // track's run-out and an open track's unwritten blocks left out).
+    std::optional<std::int32_t> lastRecorded;
     std::int32_t freeBlocks = 0;
     std::int32_t packetSize = 0;  // fixed packets only
     std::uint8_t trackMode = 0;   // damage 0x20, copy 0x10, control nibble

@@ -87,10 +87,12 @@ std::vector<ReferenceRecipe> makeRecipes() {
         {"open_two_sessions_scsi2",
          "layout = multi-session\nmedium = cd-r\nstate = open\n[drive]\npersonality = scsi2\n" +
              session1 + openTrack,
-         false, true},
+         false, true, false},
         {"packet_cd_rw",
-         "medium = cd-rw\nwrite-method = packet\n[data]\nvolume-id = PACKETS\n" + files, false,
-         true},
+         "medium = cd-rw\nwrite-method = packet\n[data]\nfilesystem = udf-bridge\n"
+         "volume-id = PACKETS\n" +
+             files,
+         false, true},
         {"blank_cd_r", "medium = cd-r\nstate = blank\n", false},
         {"blank_cd_rw", "medium = cd-rw\nstate = blank\n", false},
         {"iso_hfs_hybrid",
@@ -226,7 +228,7 @@ std::vector<std::uint8_t> ReferenceDisc::blockBytes(std::int32_t lba) const {
     return {};
 }
 
-bool ReferenceDisc::writeUserImage(const fs::path& image) const {
+bool ReferenceDisc::writeUserImage(const fs::path& image, std::int32_t from) const {
     std::int32_t end = 0;
     for (const ReferenceTrack& track : tracks) {
         if (!track.audio) {
@@ -235,7 +237,7 @@ bool ReferenceDisc::writeUserImage(const fs::path& image) const {
     }
     std::ofstream out(image, std::ios::binary);
     const std::vector<char> zeros(kUserBytes, 0);
-    for (std::int32_t lba = 0; lba < end; ++lba) {
+    for (std::int32_t lba = from; lba < end; ++lba) {
         const std::vector<std::uint8_t> bytes = blockBytes(lba);
         const bool data = bytes.size() == kUserBytes;
         out.write(data ? reinterpret_cast<const char*>(bytes.data()) : zeros.data(),

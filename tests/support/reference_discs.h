@@ -28,6 +28,9 @@ struct ReferenceRecipe {
     // The tools that list its file system alike: xorriso for the last ISO
     // 9660 session (empty when the disc has none).
     bool isoListing = false;
+    // The drive tells each track's recorded size (track information); a
+    // drive without it leaves an open session's track end unknown.
+    bool trackInformation = true;
 };
 
 struct ReferenceTrack {
@@ -60,9 +63,9 @@ struct ReferenceDisc {
     // The 2048 user bytes (data) or the 2352 bytes (audio) of `lba` as the
     // BIN holds them; empty when the block is no written block of a track.
     std::vector<std::uint8_t> blockBytes(std::int32_t lba) const;
-    // The data tracks' user bytes from LBA 0 to the end of the last one,
+    // The data tracks' user bytes from `from` to the end of the last one,
     // zeros where nothing is written: the image other readers take.
-    bool writeUserImage(const std::filesystem::path& image) const;
+    bool writeUserImage(const std::filesystem::path& image, std::int32_t from = 0) const;
 };
 
 const std::vector<ReferenceRecipe>& ReferenceRecipes();

@@ -1,5 +1,6 @@
 #include "tools/mkdisc/bin_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -19,6 +20,8 @@ using RawSector = std::array<std::uint8_t, emu::sector::kRawSize>;
 constexpr std::size_t kMode1Data = 16;
 constexpr std::size_t kMode2Subheader = 16;
 constexpr std::size_t kMode2Data = 24;
+constexpr std::int32_t kPrimaryDescriptor = 16;
+constexpr std::size_t kXaLabelAt = 1024;
 
 // CD-ROM XA subheader submode bits.
 constexpr std::uint8_t kSubmodeEndOfRecord = 0x01;
@@ -106,6 +109,10 @@ private:
                                           " sectors it had when made"};
                 }
             }
+            if (track.mode == DataMode::Mode2Form1 &&
+                lba == placed.dataStart + kPrimaryDescriptor) {
+                markXa(user);
+            }
             if (altered(recipe_, lba)) {
                 alter(user);
             }
@@ -117,6 +124,17 @@ private:
             put(raw);
         }
         return checkBin();
+    }
+
+    // An XA disc's primary volume descriptor carries the XA label, which
+    // readers take as the mark of a CD-ROM XA image.
+    static void markXa(std::span<std::uint8_t> descriptor) {
+        static constexpr char kIdentifier[] = "CD001";
+        static constexpr char kXaLabel[] = "CD-XA001";
+        if (descriptor[0] == 1 &&
+            std::equal(kIdentifier, kIdentifier + 5, descriptor.begin() + 1)) {
+            std::copy(kXaLabel, kXaLabel + 8, descriptor.begin() + kXaLabelAt);
+        }
     }
 
     static void encodeForm1(RawSector& raw, std::int32_t lba, bool last) {

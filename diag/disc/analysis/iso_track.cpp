@@ -1,3 +1,4 @@
+#include <optional>
 #include <string_view>
 
 #include "diag/device/cd_device.h"
@@ -5,6 +6,7 @@
 #include "diag/disc/analysis/track_checks.h"
 #include "diag/disc/analysis/track_order.h"
 #include "diag/disc/analysis/tree_counts.h"
+#include "diag/disc/track_list.h"
 #include "diag/fs/le_fields.h"
 
 namespace kel::diag {
@@ -74,14 +76,30 @@ void checkXaMode(const TrackInfo& track, const DescriptorLayout& layout) {
     }
 }
 
+// The blocks from the track's start up to the next record, when that record
+// lies behind it; a record in front of it (the lead-out of the sessions
+// before an open one) leaves the track's own recorded end, and nothing when
+// that is not known either.
+std::optional<std::int64_t> trackBlocks(const TrackInfo& track, const DescriptorLayout& layout) {
+    if (track.next == nullptr) {
+        return std::nullopt;
+    }
+    const TrackInfo& next = layout.highSierra ? *track.next : NextNonTwin(track);
+    if (next.start > track.start) {
+        return std::int64_t{next.start} - track.start;
+    }
+    if (!EndKnown(track) || track.end <= track.start) {
+        return std::nullopt;
+    }
+    return std::int64_t{track.end} - track.start;
+}
+
 void checkSizes(const TrackInfo& track, const Sector& block, const DescriptorLayout& layout) {
     const std::uint32_t volumeSize = Le32(block, layout.volumeSpaceLittle);
-    if (track.next != nullptr) {
-        const TrackInfo& next = layout.highSierra ? *track.next : NextNonTwin(track);
-        const std::int64_t distance = std::int64_t{next.start} - track.start;
-        const std::int64_t spare = distance - volumeSize;
+    if (const std::optional<std::int64_t> distance = trackBlocks(track, layout)) {
+        const std::int64_t spare = *distance - volumeSize;
         if (spare < 0 || spare > kVolumeSizeSlack) {
-            AddAnalysisLine(15009, volumeSize, distance);
+            AddAnalysisLine(15009, volumeSize, *distance);
             MarkQuestionable();
         }
     }

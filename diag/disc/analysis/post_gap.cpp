@@ -4,6 +4,7 @@
 #include "diag/disc/analysis/analysis_lines.h"
 #include "diag/disc/analysis/track_checks.h"
 #include "diag/disc/analysis/track_order.h"
+#include "diag/disc/track_list.h"
 #include "diag/tools/debug_log.h"
 
 namespace kel::diag {
@@ -14,21 +15,18 @@ constexpr std::int64_t kPostGapBlocks = 150;
 // not written a proper post-gap.
 constexpr int kEnoughZeroBlocks = 120;
 
-// The first block of the post-gap; nothing when no track follows.
+// The first block of the post-gap: the track's own last written blocks,
+// whatever follows it (the next track's pregap belongs to that track, the
+// gap to another session to no track). Nothing when no track follows, or
+// when the track is still being written and has no post-gap yet.
 std::optional<std::int64_t> postGapStart(const TrackInfo& track) {
-    if (track.next == nullptr) {
+    if (track.next == nullptr || (track.flags & track_flags::kOpen) != 0) {
         return std::nullopt;
     }
-    const TrackInfo& next = NextNonTwin(track);
-    if (IsTwin(next)) {
+    if (IsTwin(NextNonTwin(track))) {
         return std::nullopt;
     }
-    // Before another session the gap is the session's lead-out, which the
-    // drive can't read; the post-gap lies right behind the track's data.
-    if (next.session != track.session) {
-        return track.end;
-    }
-    return std::int64_t{next.start} - kPostGapBlocks;
+    return std::max<std::int64_t>(track.start, std::int64_t{WrittenEnd(track)} - kPostGapBlocks);
 }
 
 int countZeroBlocks(const TrackInfo& track, std::int64_t first,

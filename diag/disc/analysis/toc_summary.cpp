@@ -20,8 +20,13 @@ constexpr std::uint8_t kBlankData = 0x40;
 constexpr std::uint8_t kPacketData = 0x20;
 constexpr std::uint8_t kFixedPackets = 0x10;
 
-// Wide enough for any two block numbers a drive may report.
+// Wide enough for any two block numbers a drive may report. The track's
+// recorded end where the scan found one (its files' end where nothing told
+// it), else up to the next track.
 std::int64_t trackSize(const TrackInfo& r) {
+    if (r.end > r.start) {
+        return std::int64_t{EndKnown(r) ? r.end : WrittenEnd(r)} - r.start;
+    }
     if (r.next != nullptr) {
         const TrackInfo& following = NextNonTwin(r);
         if (following.start != r.start) {

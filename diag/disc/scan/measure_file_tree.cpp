@@ -31,7 +31,7 @@ std::int64_t endLimit(const TrackInfo& track) {
 
 void MeasureFileTree(TrackInfo& track) {
     const std::int64_t limit = endLimit(track);
-    track.end = 0;
+    track.fileSystemEnd = 0;
     track.depth = 0;
     if (track.root == nullptr) {
         return;
@@ -55,7 +55,7 @@ void MeasureFileTree(TrackInfo& track) {
             }
         }
     }
-    track.end = static_cast<std::int32_t>(std::min(end, limit));
+    track.fileSystemEnd = static_cast<std::int32_t>(std::min(end, limit));
 }
 
 }  // namespace kel::diag

@@ -7,7 +7,7 @@
 
 namespace kel::diag {
 
-// Sets the track's end to the first block behind its last file or
+// Sets the track's file-system end to the first block behind its last file or
 // directory, and its depth to its deepest directory level; both 0 without
 // a tree.
 void MeasureFileTree(TrackInfo& track);

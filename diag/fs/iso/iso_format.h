@@ -56,6 +56,9 @@ inline constexpr std::uint8_t kSupplementary = 2;
 inline constexpr std::size_t kSystemId = 8;
 // A CD-i bridge disc names its system in the first 17 bytes.
 inline constexpr std::string_view kCdiBridge = "CD-RTOS CD-BRIDGE";
+// A CD-ROM XA image carries this label in its primary volume descriptor.
+inline constexpr std::size_t kXaLabelAt = 1024;
+inline constexpr std::string_view kXaLabel = "CD-XA001";
 inline constexpr std::size_t kVolumeId = 40;
 inline constexpr std::size_t kVolumeIdLength = 32;
 inline constexpr std::size_t kVolumeSpaceSize = 80;

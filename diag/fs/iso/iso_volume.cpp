@@ -42,7 +42,8 @@ bool ReadIsoVolume(IsoScan& scan, iso::Bytes descriptor) {
             return false;
         }
     }
-    if (iso::Matches(descriptor, iso::descriptor::kSystemId, iso::descriptor::kCdiBridge)) {
+    if (iso::Matches(descriptor, iso::descriptor::kSystemId, iso::descriptor::kCdiBridge) ||
+        iso::Matches(descriptor, iso::descriptor::kXaLabelAt, iso::descriptor::kXaLabel)) {
         track.flags |= track_flags::kCdiBridge;
     }
     scan.state.VolumeEndLimit =

@@ -6,6 +6,7 @@
 
 #include "diag/device/device_access.h"
 #include "diag/disc/disc_info.h"
+#include "diag/disc/track_list.h"
 #include "diag/state/options.h"
 #include "diag/state/pane_hooks.h"
 #include "diag/state/program_flags.h"
@@ -50,25 +51,25 @@ bool hasScannableTrack(const TrackList& tracks, bool canReadCdda) {
     return false;
 }
 
-// The scan of a data track reaches the next track or the lead-out: the
-// disc scan ends the track's record at its last file, but blocks behind it
-// are the track's too and may be unreadable. What lies between belongs to
-// no data: an audio track's pregap, or the gap to another session.
+// The scan covers every written block of a track and nothing behind it: a
+// track-at-once track's run-out, the gap to another session and the next
+// audio track's pregap hold nothing the drive reads as this track's. Where
+// the drive told no last recorded block, a data track that an audio track
+// follows within its session is taken to end at that track's pregap.
 std::int32_t scanEnd(const TrackInfo& t) {
-    if (!IsDataTrack(t) || t.next == nullptr) {
-        return t.end;
+    const std::int32_t end = WrittenEnd(t);
+    if (!IsDataTrack(t) || t.next == nullptr || t.writtenEnd != 0) {
+        return end;
     }
     const TrackInfo* x = t.next;
     while ((x->flags & track_flags::kHfsTwin) != 0 && x->next != nullptr) {
         x = x->next;
     }
-    std::int64_t bound = x->start;
-    if (x->track != kLeadOutTrack && x->session != t.session) {
-        bound -= kSessionGap;
-    } else if (x->track != kLeadOutTrack && !IsDataTrack(*x)) {
-        bound -= kAudioPregap;
+    if (x->track != kLeadOutTrack && x->session == t.session && !IsDataTrack(*x)) {
+        return static_cast<std::int32_t>(
+            std::min<std::int64_t>(end, std::int64_t{x->start} - kAudioPregap));
     }
-    return static_cast<std::int32_t>(std::max<std::int64_t>(t.end, bound));
+    return end;
 }
 
 std::int32_t startBlock(const TrackList& tracks) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "diag/disc/track_list.h"
 #include "diag/state/program_flags.h"
 #include "diag/ui/messages.h"
 
@@ -99,7 +100,10 @@ TrackImageDialog::TrackImageDialog(QWidget* owner, const TrackInfo& track)
     count_ = new QSpinBox(this);
     count_->setObjectName("count");
     count_->setRange(1, std::numeric_limits<int>::max());
-    count_->setValue(std::max(track.end - track.start, 1));
+    // The track's written blocks: its file system may end earlier (a boot
+    // image may lie behind the last file), its run-out no drive reads.
+    count_->setValue(static_cast<int>(std::clamp<std::int64_t>(
+        std::int64_t{WrittenEnd(track)} - track.start, 1, std::numeric_limits<int>::max())));
     raw_ = new QCheckBox(tr("Raw sectors (2,352 bytes a block)"), this);
     raw_->setObjectName("raw");
     // An audio track has no 2,048-byte form.

@@ -16,9 +16,20 @@ TEST_F(CompleteTracks, MmcRepliesRefineEachTrack) {
     add(2, kAudio, 20000, 30000);
     add(0xAA, kData, 30000);
     reply(discInfo(2, true, 1, 1));
-    reply(trackInfo({.track = 1, .trackMode = 0x07, .start = 0, .size = 19000, .freeBlocks = 3}));
-    // The audio track's size includes what the TOC leaves to the gap.
-    reply(trackInfo({.track = 2, .trackMode = 0x00, .start = 20000, .size = 12000}));
+    reply(trackInfo({.track = 1,
+                     .trackMode = 0x07,
+                     .start = 0,
+                     .size = 19000,
+                     .freeBlocks = 3,
+                     .lastRecorded = 18997}));
+    // The audio track's size includes what the TOC leaves to the gap. A
+    // reply too short to hold the last recorded block leaves it untold.
+    reply(trackInfo({.track = 2,
+                     .trackMode = 0x00,
+                     .start = 20000,
+                     .size = 12000,
+                     .lastRecorded = 29000,
+                     .lengthDelta = -6}));
     refuse();  // track 3
     refuse();  // track 255
     ASSERT_TRUE(CompleteTracksMmc(buffer_));
@@ -26,6 +37,10 @@ TEST_F(CompleteTracks, MmcRepliesRefineEachTrack) {
     const auto list = records();
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0]->end, 19000);
+    EXPECT_EQ(list[0]->writtenEnd, 18998) << "behind the last recorded block";
+    EXPECT_EQ(WrittenEnd(*list[0]), 18998);
+    EXPECT_EQ(list[1]->writtenEnd, 0);
+    EXPECT_EQ(WrittenEnd(*list[1]), 30000);
     EXPECT_EQ(list[0]->freeBlocks, 3);
     EXPECT_EQ(list[0]->control, 0x07) << "the track mode agrees on data";
     EXPECT_EQ(list[0]->flags, track_flags::kErasable);

@@ -92,6 +92,7 @@ struct TrackFields {
     std::int32_t freeBlocks = 0;
     std::int32_t nextWritable = -1;  // -1: not valid
     std::uint32_t packetSize = 0;
+    std::int32_t lastRecorded = -1;  // -1: not valid
     int lengthDelta = 0;
 };
 
@@ -110,6 +111,10 @@ inline Bytes trackInfo(const TrackFields& f) {
     putBe(reply, 16, 4, static_cast<std::uint32_t>(f.freeBlocks));
     putBe(reply, 20, 4, f.packetSize);
     putBe(reply, 24, 4, static_cast<std::uint32_t>(f.size));
+    if (f.lastRecorded >= 0) {
+        reply[7] |= 0x02;
+        putBe(reply, 28, 4, static_cast<std::uint32_t>(f.lastRecorded));
+    }
     return reply;
 }
 

@@ -141,6 +141,14 @@ protected:
             EXPECT_EQ(list[i]->track, built.number);
             EXPECT_EQ(list[i]->session, built.session);
             EXPECT_EQ(list[i]->start, built.start);
+            if (!EndKnown(*list[i])) {
+                // Nothing tells this drive where an open track ends: its
+                // files at least are the track's.
+                EXPECT_FALSE(recipe_->trackInformation);
+                EXPECT_GT(WrittenEnd(*list[i]), built.start);
+                EXPECT_LE(WrittenEnd(*list[i]), built.writtenEnd);
+                continue;
+            }
             EXPECT_EQ(list[i]->end, built.end) << "the track's recorded end";
             EXPECT_EQ(WrittenEnd(*list[i]), built.writtenEnd);
             EXPECT_EQ(IsDataTrack(*list[i]), !built.audio);
@@ -165,18 +173,31 @@ protected:
         SCOPED_TRACE(all);
         for (const AnalysisLine& line : AnalysisLines()) {
             EXPECT_NE(line.id, kSuspiciousVolumeSize);
-            EXPECT_NE(line.id, kPostGapMissing);
+            // A track still being written has no post-gap yet.
+            EXPECT_TRUE(line.id != kPostGapMissing || !recipe_->replicable);
         }
         if (disc_->blank) {
             return;
         }
-        for (const ReferenceTrack& built : disc_->tracks) {
+        const std::vector<const TrackInfo*> list = RecordedTracks();
+        ASSERT_EQ(list.size(), disc_->tracks.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const ReferenceTrack& built = disc_->tracks[i];
+            // A track whose end nothing told is as long as its files.
+            const std::int32_t blocks =
+                EndKnown(*list[i]) ? built.blocks() : WrittenEnd(*list[i]) - built.start;
             const std::string expected = "Track " + std::to_string(built.number) + " occupies " +
-                                         std::to_string(built.blocks()) + " blocks";
+                                         std::to_string(blocks) + " blocks";
+            if ((list[i]->flags & track_flags::kOpen) != 0 && !sizes.contains(built.number)) {
+                continue;  // named as the open session's track instead
+            }
             EXPECT_TRUE(sizes[built.number].starts_with(expected))
                 << sizes[built.number] << "\nwanted: " << expected;
         }
-        EXPECT_EQ(AnalysisLines().back().id == kPassed, recipe_->replicable);
+        const bool passed =
+            std::any_of(AnalysisLines().begin(), AnalysisLines().end(),
+                        [](const AnalysisLine& line) { return line.id == kPassed; });
+        EXPECT_EQ(passed, recipe_->replicable);
     }
 
     // A complete scan of the clean disc, judged as the dialog judges it.
@@ -225,12 +246,14 @@ protected:
             SCOPED_TRACE("track " + std::to_string(built.number));
             const ImageRange range = TrackImageDialog(nullptr, *list[i]).range();
             EXPECT_EQ(range.first, built.start);
-            ASSERT_EQ(range.count, built.writtenBlocks()) << "the whole track, no more";
+            const std::int32_t blocks =
+                EndKnown(*list[i]) ? built.writtenBlocks() : WrittenEnd(*list[i]) - built.start;
+            ASSERT_EQ(range.count, blocks) << "the whole track, no more";
             const fs::path image = folder_ / ("track" + std::to_string(built.number) + ".img");
             const CopyOutcome outcome = CopyBlocksToImage(*device_, range, image, {}, answers);
             EXPECT_TRUE(outcome.lost.empty());
             std::ifstream copied(image, std::ios::binary);
-            for (std::int32_t lba = built.start; lba < built.writtenEnd; ++lba) {
+            for (std::int32_t lba = built.start; lba < built.start + blocks; ++lba) {
                 const std::vector<std::uint8_t> wanted = disc_->blockBytes(lba);
                 std::vector<std::uint8_t> got(wanted.size());
                 copied.read(reinterpret_cast<char*>(got.data()),
@@ -252,9 +275,7 @@ protected:
         if (!kel::test::haveProgram("xorriso")) {
             GTEST_SKIP() << "xorriso (Debian package xorriso) lists the image";
         }
-        const fs::path image = folder_ / "user.img";
-        ASSERT_TRUE(disc_->writeUserImage(image));
-        const Listing theirs = xorrisoListing(image);
+        const Listing theirs = xorrisoListing();
         ASSERT_FALSE(theirs.empty());
         EXPECT_EQ(ours, theirs);
     }
@@ -284,6 +305,8 @@ protected:
             std::getline(fields, size, '\t');
             if (path == "/") {
                 trees.emplace_back();
+            } else if (path == "/boot/boot.cat") {
+                continue;  // xorriso keeps the boot catalogue out of its tree
             } else if (!trees.empty()) {
                 // Other readers hide an ISO 9660 name's version.
                 static const std::regex version(R"(;\d+$)");
@@ -298,9 +321,20 @@ protected:
         return trees.empty() ? Listing{} : trees.back();
     }
 
-    Listing xorrisoListing(const fs::path& image) {
+    // The last session's file system, where mkdisc made it. Behind audio
+    // (CD Extra) the image starts with that session, which is then displaced.
+    Listing xorrisoListing() {
+        std::int32_t session = 0;
+        for (const mkdisc::TrackPlacement& placed : disc_->built.plan.tracks) {
+            session = placed.dataEnd > 0 ? placed.dataStart : session;
+        }
+        const bool behindAudio = disc_->tracks.front().audio;
+        const fs::path image = folder_ / "user.img";
+        EXPECT_TRUE(disc_->writeUserImage(image, behindAudio ? session : 0));
+        const std::string load = behindAudio ? "-displacement -" + std::to_string(session)
+                                             : "-load sbsector " + std::to_string(session);
         const fs::path out = folder_ / "xorriso.out";
-        const std::string command = "xorriso -rom_toc_scan on:emul_wide -indev " + Quoted(image) +
+        const std::string command = "xorriso " + load + " -indev " + Quoted(image) +
                                     " -find / -exec lsdl > " + Quoted(out) + " 2>/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0);
         Listing theirs;

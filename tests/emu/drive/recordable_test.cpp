@@ -175,9 +175,18 @@ TEST_F(Recordable, DiscAndTrackInformationOfAnAppendableDisc) {
     EXPECT_EQ(second.data[3], 2);
     EXPECT_EQ(second.data[5], 0x04);
     EXPECT_EQ(second.data[6], 0x01);
-    EXPECT_EQ(second.data[7], 0x00);
+    EXPECT_EQ(second.data[7], 0x02) << "no next writable address; the last recorded block";
     EXPECT_EQ(be32(second.data, 24), 100u);
+    EXPECT_EQ(be32(second.data, 28), std::uint32_t(kSecondStart + 99));
     EXPECT_TRUE(in(trackInfo(0, kLastLeadOut + 1), 256).senseIs(5, 0x21, 0));
+
+    // Written track at once: the two run-out blocks count in the size, and
+    // hold nothing.
+    useTwoSessions("write-method = tao\n");
+    second = in(trackInfo(1, 2), 256);
+    ASSERT_TRUE(second.good());
+    EXPECT_EQ(be32(second.data, 24), 100u);
+    EXPECT_EQ(be32(second.data, 28), std::uint32_t(kSecondStart + 97));
 }
 
 TEST_F(Recordable, OpenPacketTrack) {
@@ -199,8 +208,9 @@ TEST_F(Recordable, OpenPacketTrack) {
     EXPECT_EQ(track.data[2], 1);
     EXPECT_EQ(track.data[5], 0x10 | 0x05);  // copy; data recorded incrementally
     EXPECT_EQ(track.data[6], 0x20 | 0x10 | 0x01);
-    EXPECT_EQ(track.data[7], 0x01);
+    EXPECT_EQ(track.data[7], 0x03) << "next writable and last recorded addresses";
     EXPECT_EQ(be32(track.data, 12), 256u);
+    EXPECT_EQ(be32(track.data, 28), 255u);
     // Each 32-block packet takes 39 blocks of the disc.
     EXPECT_EQ(be32(track.data, 16), std::uint32_t((kLastLeadOut - 256) / 39 * 32));
     EXPECT_EQ(be32(track.data, 20), 32u);

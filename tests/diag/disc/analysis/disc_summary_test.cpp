@@ -82,9 +82,12 @@ TEST_F(DiscSummary, ListNotEndingInTheLeadOutIsQuestionable) {
     EXPECT_EQ(lineText(15046), "Track 1 has been added to represent an open session");
 }
 
-TEST_F(DiscSummary, TrackSizeRunsToTheNextRealTrack) {
-    add(1, kData, 0, 300);
-    TrackInfo* twin = add(1, kData, 0, 200);
+// The recorded size, not the distance to the next track: an audio track's
+// pregap lies between them. The twin shares its track's size.
+TEST_F(DiscSummary, TrackSizeIsTheRecordedOne) {
+    TrackInfo* data = add(1, kData, 0, 850);
+    data->fileSystemEnd = 300;
+    TrackInfo* twin = add(1, kData, 0, 850);
     twin->flags = track_flags::kHfsTwin;
     add(2, kAudio, 1000, 2000);
     add(kLeadOutTrack, kData, 2000);
@@ -93,12 +96,12 @@ TEST_F(DiscSummary, TrackSizeRunsToTheNextRealTrack) {
         << "the twin counts as the status line counts it";
     const auto sizes = lineTexts(15001);
     ASSERT_EQ(sizes.size(), 3u);
-    EXPECT_EQ(sizes[0], "Track 1 occupies 1000 blocks (0 Min, 13 Sec, 25 Frames).");
-    EXPECT_EQ(sizes[1], "Track 1 occupies 1000 blocks (0 Min, 13 Sec, 25 Frames).");
+    EXPECT_EQ(sizes[0], "Track 1 occupies 850 blocks (0 Min, 11 Sec, 25 Frames).");
+    EXPECT_EQ(sizes[1], "Track 1 occupies 850 blocks (0 Min, 11 Sec, 25 Frames).");
 }
 
 TEST_F(DiscSummary, BlockNumbersFarApartDontOverflowTheSize) {
-    add(1, kAudio, -2000000000, 0);
+    add(1, kAudio, -2000000000, 2000000000);
     add(kLeadOutTrack, kData, 2000000000);
     AnalyzeToc();
     EXPECT_EQ(lineText(15001),

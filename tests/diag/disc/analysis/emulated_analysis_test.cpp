@@ -244,8 +244,9 @@ TEST_F(EmulatedAnalysis, LastTrackOfASessionEndsBeforeTheSessionGap) {
         "[data]\nvolume-id = ONE\nfile = A.TXT text=a\n"
         "[session]\n[data]\nvolume-id = TWO\nfile = B.TXT text=b\n");
     const TrackInfo* first = Tracks().first;
-    const std::string blocks = std::to_string(first->end - first->start);
-    ASSERT_LT(first->end, plan_.tracks[1].start - kSessionGap) << "the end of its last file";
+    const std::string blocks = std::to_string(plan_.tracks[0].end - plan_.tracks[0].start);
+    EXPECT_EQ(first->end, plan_.tracks[0].end) << "its recorded end, run-out included";
+    EXPECT_LT(first->fileSystemEnd, first->end);
     EXPECT_EQ(texts(15001).at(0).rfind("Track 1 occupies " + blocks + " blocks", 0), 0u);
 }
 

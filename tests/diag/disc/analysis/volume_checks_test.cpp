@@ -264,7 +264,7 @@ TEST_F(IsoTrack, HighSierraFindingsNeverChangeTheVerdict) {
     }
     pvd()[137] = 0x08;
     pvd()[138] = 0x08;
-    drive_.failing.insert(1100);
+    drive_.failing.insert(900);
     AnalyzeHighSierraTrack(*track_);
     EXPECT_TRUE(hasLine(15012));
     EXPECT_TRUE(hasLine(15068));
@@ -278,7 +278,7 @@ class PostGap : public AnalysisTest {
 protected:
     void SetUp() override {
         AnalysisTest::SetUp();
-        track_ = add(1, kData, 0, 1000);
+        track_ = add(1, kData, 0, 1150);
         add(kLeadOutTrack, kData, 1150);
     }
     TrackInfo* track_ = nullptr;
@@ -311,12 +311,31 @@ TEST_F(PostGap, ReadsAtMost150Blocks) {
     EXPECT_EQ(drive_.reads.size(), 150u);
 }
 
-TEST_F(PostGap, BeforeAnotherSessionItStartsAtTheTracksEnd) {
+// The track's own last blocks, whatever follows: another session, or an
+// audio track whose pregap lies between the two; a track-at-once track's
+// run-out, which the drive reports as unwritten, is no part of them.
+TEST_F(PostGap, IsTheTracksOwnLastWrittenBlocks) {
     FreeTrackRecords();
     track_ = add(1, kData, 0, 600);
     add(2, kData, 12000, 13000, 2);
     CheckPostGap(*track_, nullptr);
-    EXPECT_EQ(drive_.reads.front(), 600u);
+    EXPECT_EQ(drive_.reads.front(), 450u);
+
+    FreeTrackRecords();
+    drive_.reads.clear();
+    track_ = add(1, kData, 0, 600);
+    add(2, kAudio, 750, 2000);
+    CheckPostGap(*track_, nullptr);
+    EXPECT_EQ(drive_.reads.front(), 450u) << "not the audio track's pregap";
+
+    FreeTrackRecords();
+    drive_.reads.clear();
+    track_ = add(1, kData, 0, 602);
+    track_->writtenEnd = 600;
+    add(kLeadOutTrack, kData, 602);
+    CheckPostGap(*track_, nullptr);
+    EXPECT_EQ(drive_.reads.front(), 450u);
+    EXPECT_EQ(drive_.reads.back(), 599u);
 }
 
 TEST_F(PostGap, LastTrackHasNone) {

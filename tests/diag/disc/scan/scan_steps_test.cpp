@@ -32,7 +32,8 @@ TEST_F(MeasureFileTreeTest, EndIsTheBlockBehindTheFurthestEntryAndDepthTheDeepes
     node(*track, root, "EMPTY", 40, 2048, true);
 
     MeasureFileTree(*track);
-    EXPECT_EQ(track->end, 201);
+    EXPECT_EQ(track->fileSystemEnd, 201);
+    EXPECT_EQ(track->end, 5000) << "the recorded end stays the track's";
     EXPECT_EQ(track->depth, 3) << "an empty directory adds no level";
 }
 
@@ -41,7 +42,7 @@ TEST_F(MeasureFileTreeTest, HugeFileDoesNotWrapTheEnd) {
     FileNode* root = node(*track, nullptr, "\\ BIG (Session 1)", 18, 2048, true);
     node(*track, root, "BIG.BIN;1", 300000, 0xFFFFFFFF);
     MeasureFileTree(*track);
-    EXPECT_EQ(track->end, 5000) << "nothing behind the track: its own end is the disc's";
+    EXPECT_EQ(track->fileSystemEnd, 5000) << "nothing behind the track: its own end is the disc's";
     EXPECT_EQ(track->depth, 1);
 }
 
@@ -53,7 +54,7 @@ TEST_F(MeasureFileTreeTest, EndStopsAtTheNextRecordOfAnotherVolume) {
     FileNode* root = node(*track, nullptr, "\\ HURT (Session 1)", 18, 2048, true);
     node(*track, root, "BAD.BIN;1", 20, 0xFFFFFFF0);
     MeasureFileTree(*track);
-    EXPECT_EQ(track->end, 182) << "the lead-out";
+    EXPECT_EQ(track->fileSystemEnd, 182) << "the lead-out";
 
     FreeTrackRecords();
     track = add(1, kData, 0, 1000);
@@ -64,14 +65,14 @@ TEST_F(MeasureFileTreeTest, EndStopsAtTheNextRecordOfAnotherVolume) {
     root = node(*track, nullptr, "\\ LONG (Session 1)", 18, 2048, true);
     node(*track, root, "BAD.BIN;1", 20, 0xFFFFFFF0);
     MeasureFileTree(*track);
-    EXPECT_EQ(track->end, 14400) << "past the continuation, up to the next track";
+    EXPECT_EQ(track->fileSystemEnd, 14400) << "past the continuation, up to the next track";
 }
 
-TEST_F(MeasureFileTreeTest, TrackWithoutTreeEndsAtZero) {
+TEST_F(MeasureFileTreeTest, TrackWithoutTreeHasNoFileSystemEnd) {
     TrackInfo* track = add(1, kData, 0, 5000);
     track->depth = 4;
     MeasureFileTree(*track);
-    EXPECT_EQ(track->end, 0);
+    EXPECT_EQ(track->fileSystemEnd, 0);
     EXPECT_EQ(track->depth, 0);
 }
 

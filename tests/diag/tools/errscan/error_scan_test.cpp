@@ -181,18 +181,35 @@ TEST_F(ErrorScanTest, CompleteScanReadsEveryBlockAndCountsEachErrorClass) {
     EXPECT_TRUE(messages.empty()) << "read errors of a scan raise no message";
 }
 
-// The disc scan ends a data track at its last file; the blocks behind it up
-// to the lead-out are the track's too, and a complete scan reads them.
-TEST_F(ErrorScanTest, CompleteScanReadsTheTrackBehindItsLastFile) {
-    const testing::BuiltImage* disc = testing::DataDisc();
-    ASSERT_NE(disc, nullptr);
-    const std::int32_t leadOut = disc->plan.leadOut;
-    insertData("[faults]\nhard = " + std::to_string(leadOut - 100) + ", " +
-               std::to_string(leadOut - 1) + "\n");
-    track(0).end = leadOut - 150;
+// Every written block of the track, behind its last file too; none of the
+// blocks behind the last recorded one that the drive told (a run-out).
+class ErrorScanRange : public ErrorScanTest {
+protected:
+    // The data disc with bad blocks 100 and 1 in front of its lead-out.
+    std::int32_t insertBadNearTheEnd() {
+        const testing::BuiltImage* disc = testing::DataDisc();
+        EXPECT_NE(disc, nullptr);
+        const std::int32_t leadOut = disc->plan.leadOut;
+        insertData("[faults]\nhard = " + std::to_string(leadOut - 100) + ", " +
+                   std::to_string(leadOut - 1) + "\n");
+        return leadOut;
+    }
+};
+
+TEST_F(ErrorScanRange, CompleteScanReadsEveryWrittenBlockOfTheTrack) {
+    const std::int32_t leadOut = insertBadNearTheEnd();
+    track(0).fileSystemEnd = leadOut - 150;
     scan(kCompleteScan);
     EXPECT_EQ(state_.sectorsRead, leadOut - 16);
     EXPECT_EQ(device().mediumErrorCount, 2u);
+}
+
+TEST_F(ErrorScanRange, CompleteScanStopsAtTheLastRecordedBlock) {
+    const std::int32_t leadOut = insertBadNearTheEnd();
+    track(0).writtenEnd = leadOut - 1;
+    scan(kCompleteScan);
+    EXPECT_EQ(state_.sectorsRead, leadOut - 17);
+    EXPECT_EQ(device().mediumErrorCount, 1u);
 }
 
 TEST_F(ErrorScanTest, QuickScanReadsItsSamplesAlone) {

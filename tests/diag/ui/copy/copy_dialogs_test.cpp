@@ -78,10 +78,14 @@ TEST_F(CopyDialogs, TheSummaryListsWhatWasLost) {
     EXPECT_NE(asked_[1].text.find("c.dat: the data fork"), std::string::npos);
 }
 
+// As the scan leaves a track-at-once data track: its files end early (a
+// boot image may lie behind them), its two run-out blocks hold nothing.
 TEST_F(CopyDialogs, TheImageDialogOffersTheWholeTrack) {
     TrackInfo data;
     data.start = 150;
-    data.end = 2150;
+    data.end = 2152;
+    data.writtenEnd = 2150;
+    data.fileSystemEnd = 826;
     data.control = 0x14;
     const TrackImageDialog dataDialog(nullptr, data);
     EXPECT_EQ(dataDialog.range().first, 150);
