@@ -9,6 +9,7 @@
 #include "server/sense_code_names.h"
 #include "server/server_form.h"
 #include "server/session_ends.h"
+#include "server/written_ends.h"
 
 namespace kel::server {
 namespace {
@@ -103,12 +104,20 @@ void TableOfContents(TForm1& form) {
         form.Memo1.Add(d[1] & 0x0F);
         form.Memo1.Add(d[1] >> 4);
     }
-    // After the entries, the lead-out of each entry's session, when the drive
-    // tells them: the front ends then know where a session's last track ends.
+    // After the entries, the lead-out of each entry's session, and then
+    // where each entry's written blocks end, when the drive tells them: the
+    // front ends then know where a session's last track ends, and which
+    // blocks behind a track (a track-at-once run-out) no drive reads.
     if (!numbers.empty()) {
-        for (std::int32_t sessionLeadOut :
-             ReadSessionLeadOuts(form.Scsi, device, numbers, leadOut)) {
+        const std::vector<std::int32_t> sessionLeadOuts =
+            ReadSessionLeadOuts(form.Scsi, device, numbers, leadOut);
+        for (std::int32_t sessionLeadOut : sessionLeadOuts) {
             form.Memo1.Add(sessionLeadOut);
+        }
+        if (!sessionLeadOuts.empty()) {
+            for (std::int32_t writtenEnd : ReadWrittenEnds(form.Scsi, device, numbers)) {
+                form.Memo1.Add(writtenEnd);
+            }
         }
     }
     EndReply(form, tocStatus);

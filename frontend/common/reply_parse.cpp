@@ -78,7 +78,10 @@ void parseTableOfContents(const ReplyLines& reply, KelCdVariables& data) {
     // The server adds, after the entries, the lead-out of each entry's
     // session when the drive tells it: a track whose next one lies in
     // another session ends at its own session's lead-out.
-    const bool sessionsGiven = data.ReplyError == 0 && reply.count() == 5 * listed + 6;
+    // Then, when the drive tells them, where each entry's written blocks end.
+    const bool writtenEndsGiven = data.ReplyError == 0 && reply.count() == 6 * listed + 6;
+    const bool sessionsGiven =
+        writtenEndsGiven || (data.ReplyError == 0 && reply.count() == 5 * listed + 6);
     auto sessionLeadOut = [&reply, listed](std::size_t k) {
         return reply.value(4 * listed + 5 + k);
     };
@@ -117,6 +120,10 @@ void parseTableOfContents(const ReplyLines& reply, KelCdVariables& data) {
         }
         track.EndLba = static_cast<std::int32_t>(static_cast<std::uint32_t>(end));
         track.Length = static_cast<std::int32_t>(static_cast<std::uint32_t>(end - start));
+        // Only a written end inside the track is believed.
+        const std::int64_t written = writtenEndsGiven ? reply.value(5 * listed + 5 + k) : 0;
+        data.TrackWrittenEnd[k] =
+            written > start && written < end ? static_cast<std::int32_t>(written) : 0;
     }
 }
 

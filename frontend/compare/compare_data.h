@@ -22,7 +22,8 @@ struct CompareData {
     std::int32_t StartLba = 0;
     std::int32_t EndLba = 0;  // exclusive
     std::int32_t CurrentLba = 0;
-    // The master's blocks between sessions, in order: never read nor counted.
+    // The master's blocks that no drive reads (between sessions, behind a
+    // track's written blocks), in order: never read nor counted.
     std::vector<LbaSpan> Gaps;
     // The master's audio tracks: their sectors are compared as samples.
     std::vector<LbaSpan> Audio;

@@ -251,9 +251,13 @@ void TFcompare::enable(QLabel& image, int device, int side) {
                                     .first(std::min<std::size_t>(KelCdData.TocTrackCount,
                                                                  KelCdData.TrackTable.size()));
             masterTracks_.assign(tracks.begin(), tracks.end());
+            masterWrittenEnds_.assign(
+                KelCdData.TrackWrittenEnd.begin(),
+                KelCdData.TrackWrittenEnd.begin() + static_cast<std::ptrdiff_t>(tracks.size()));
         }
     } else if (side == 0) {
         masterTracks_.clear();
+        masterWrittenEnds_.clear();
     }
     settings_.Sides[at].Size = size;
     const QString label = known ? QString::fromStdString(disc.VolumeLabel) : QString();
@@ -466,7 +470,7 @@ void TFcompare::_comparecds() {
     if (!checksize() || !valuesetup()) {
         return;
     }
-    data_.Gaps = SessionGaps(masterTracks_);
+    data_.Gaps = UnreadableSpans(masterTracks_, masterWrittenEnds_);
     data_.Audio = AudioSpans(masterTracks_);
     data_.CurrentLba = data_.StartLba;
     data_.StartTime = QDateTime::currentDateTime();

@@ -139,6 +139,7 @@ private:
     std::array<QString, 2> noTracks_;
     // The master's tracks, from its table of contents.
     std::vector<frontend::CdTrackRecord> masterTracks_;
+    std::vector<std::int32_t> masterWrittenEnds_;
     QTimer Tmedia;
     QTimer testkel16;
     QLabel statusText_;

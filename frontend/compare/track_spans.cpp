@@ -25,6 +25,30 @@ std::vector<LbaSpan> SessionGaps(std::span<const frontend::CdTrackRecord> tracks
     return gaps;
 }
 
+std::vector<LbaSpan> UnreadableSpans(std::span<const frontend::CdTrackRecord> tracks,
+                                     std::span<const std::int32_t> writtenEnds) {
+    std::vector<LbaSpan> spans = SessionGaps(tracks);
+    for (std::size_t k = 0; k < tracks.size() && k < writtenEnds.size(); ++k) {
+        const std::int32_t written = writtenEnds[k];
+        const std::int32_t to = k + 1 < tracks.size() ? std::int32_t{tracks[k + 1].StartLba}
+                                                      : std::int32_t{tracks[k].EndLba};
+        if (written > tracks[k].StartLba && written < to) {
+            spans.push_back({written, to});
+        }
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const LbaSpan& a, const LbaSpan& b) { return a.from < b.from; });
+    std::vector<LbaSpan> merged;
+    for (const LbaSpan& span : spans) {
+        if (!merged.empty() && span.from <= merged.back().to) {
+            merged.back().to = std::max(merged.back().to, span.to);
+        } else {
+            merged.push_back(span);
+        }
+    }
+    return merged;
+}
+
 std::vector<LbaSpan> AudioSpans(std::span<const frontend::CdTrackRecord> tracks) {
     std::vector<LbaSpan> spans;
     for (std::size_t k = 0; k < tracks.size(); ++k) {

@@ -21,6 +21,13 @@ struct LbaSpan {
 // lead-out, up to the next session's first track; in order.
 std::vector<LbaSpan> SessionGaps(std::span<const frontend::CdTrackRecord> tracks);
 
+// The blocks no drive reads, in order: the gaps between sessions and, where
+// `writtenEnds` (one per track, 0 when unknown) ends a track short of its end,
+// the blocks from there to the next track's start (a track-at-once run-out,
+// and the link and run-in blocks in the next track's pregap).
+std::vector<LbaSpan> UnreadableSpans(std::span<const frontend::CdTrackRecord> tracks,
+                                     std::span<const std::int32_t> writtenEnds);
+
 // The blocks of the audio tracks, each with the pregap before it when it is
 // not the first of its session; in order.
 std::vector<LbaSpan> AudioSpans(std::span<const frontend::CdTrackRecord> tracks);

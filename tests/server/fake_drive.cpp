@@ -77,6 +77,15 @@ void FakeDrive::attach(scsi::RecordingTransport& transport) {
                 putBe32(&reply[at + 4], leadOut);
                 break;
             }
+            case 0x52: {
+                reply.assign(36, 0);
+                reply[1] = 34;
+                if (auto lra = lastRecorded.find(command.cdb[5]); lra != lastRecorded.end()) {
+                    reply[7] = 0x02;
+                    putBe32(&reply[28], lra->second);
+                }
+                break;
+            }
             case 0x42: {
                 reply.assign(16, 0);
                 reply[1] = audioStatus;

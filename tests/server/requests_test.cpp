@@ -135,7 +135,7 @@ Bytes fullToc(const std::vector<std::array<std::uint32_t, 3>>& entries, bool bcd
     return toc;
 }
 
-TEST_F(Requests, TableOfContentsEndsWithEachEntrysSessionLeadOut) {
+TEST_F(Requests, TableOfContentsEndsWithEachEntrysSessionLeadOutAndWrittenEnd) {
     // Two sessions, tracks 11 and 12 (points that BCD writes as 0x11 and 0x12).
     drive.tracks = {{11, 4, 0}, {12, 4, 20000}};
     drive.leadOut = 30000;
@@ -144,9 +144,17 @@ TEST_F(Requests, TableOfContentsEndsWithEachEntrysSessionLeadOut) {
             {{1, 0xA2, 8600}, {1, 11, 0}, {2, 0xA2, 30000}, {2, 12, 20000}, {2, 0xA0, 0}}, bcd);
         EXPECT_EQ(rig.request({"8490", "0"}),
                   (Lines{"8490", "11", "12", "2", "30000", "11", "0", "4", "1", "12", "20000", "4",
-                         "1", "8600", "30000", "16"}))
+                         "1", "8600", "30000", "0", "0", "18"}))
             << (bcd ? "BCD" : "binary");
     }
+    // Where the drive tells each track's last recorded address, the written
+    // ends follow; a track without one is written to its end (0).
+    drive.lastRecorded = {{11, 8597}};
+    EXPECT_EQ(rig.request({"8490", "0"}),
+              (Lines{"8490", "11", "12", "2", "30000", "11", "0", "4", "1", "12", "20000", "4", "1",
+                     "8600", "30000", "8598", "0", "18"}));
+    drive.lastRecorded.clear();
+
     // A full TOC that ends elsewhere than the drive's lead-out, or misses a
     // track, is not believed; nor is a drive without one.
     for (const Bytes& toc :

@@ -199,6 +199,16 @@ TEST_F(ReplyParse, SessionLeadOutsFromTheServerEndEachSessionsLastTrack) {
     // Audio then data in one session (no CD Extra) keeps the usual end.
     ASSERT_TRUE(parse(withSessions({{0, 0}, {15900, 4}}, 20000, {20000, 20000}), 0x212A));
     EXPECT_EQ(t[0].EndLba, 15750);
+    // Then the written ends: a TAO track's run-out lies behind its own; one
+    // outside the track, or 0, says the track is written to its end.
+    ASSERT_TRUE(parse(withSessions({{0, 4}, {11700, 4}}, 12000, {300, 12000, 298, 0}), 0x212A));
+    EXPECT_EQ(t[0].EndLba, 300);
+    EXPECT_EQ(data.TrackWrittenEnd[0], 298);
+    EXPECT_EQ(data.TrackWrittenEnd[1], 0);
+    ASSERT_TRUE(parse(withSessions({{0, 4}, {11700, 4}}, 12000, {300, 12000, 400, 11990}), 0x212A));
+    EXPECT_EQ(data.TrackWrittenEnd[0], 0);
+    EXPECT_EQ(data.TrackWrittenEnd[1], 11990);
+
     // A session lead-out past the next track is not believed.
     ASSERT_TRUE(parse(withSessions({{0, 4}, {1000, 4}}, 2000, {1500, 2000}), 0x212A));
     EXPECT_EQ(t[0].EndLba, 850);

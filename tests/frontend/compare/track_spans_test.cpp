@@ -64,5 +64,17 @@ TEST(TrackSpans, GapsBetweenSessionsAndAudioWithItsPregaps) {
     }
 }
 
+TEST(TrackSpans, UnreadableBlocksAreTheGapsAndWhatLiesBehindWrittenBlocks) {
+    // Two track-at-once sessions: each track's run-out, merged with the gap
+    // after it; a session of two tracks: the run-out and the next pregap.
+    const auto tracks =
+        records({{0, 300, true}, {11700, 12000, true}, {18900, 19350, true}, {19500, 20000, true}});
+    EXPECT_EQ(UnreadableSpans(tracks, std::vector<std::int32_t>{298, 11998, 19348, 19998}),
+              (std::vector<LbaSpan>{{298, 11700}, {11998, 18900}, {19348, 19500}, {19998, 20000}}));
+    // Written ends unknown (0) or outside the track leave the gaps alone.
+    EXPECT_EQ(UnreadableSpans(tracks, std::vector<std::int32_t>{0, 0, 25000, 0}),
+              (std::vector<LbaSpan>{{300, 11700}, {12000, 18900}}));
+}
+
 }  // namespace
 }  // namespace kel::compare

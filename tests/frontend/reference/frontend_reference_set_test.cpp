@@ -164,11 +164,17 @@ protected:
         const std::string text = form_->Results().toPlainText().toStdString();
         EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
         EXPECT_EQ(text.find("FRAME"), std::string::npos) << text;
-        // From the first block to the lead-out, less the gaps between sessions.
+        // From the first block to the lead-out, less what no drive reads:
+        // the gaps between sessions, and from a track-at-once track's run-out
+        // on to the next track.
         std::int32_t compared = disc_->leadOut;
-        for (std::size_t i = 1; i < listed_.size(); ++i) {
-            if (listed_[i].session != listed_[i - 1].session) {
-                compared -= listed_[i].start - listed_[i - 1].end;
+        for (std::size_t i = 0; i < listed_.size(); ++i) {
+            const bool last = i + 1 == listed_.size();
+            const std::int32_t next = last ? disc_->leadOut : listed_[i + 1].start;
+            if (listed_[i].writtenEnd < listed_[i].end) {
+                compared -= next - listed_[i].writtenEnd;
+            } else if (!last && listed_[i + 1].session != listed_[i].session) {
+                compared -= next - listed_[i].end;
             }
         }
         EXPECT_NE(text.find("Total sectors compared: " + std::to_string(compared)),
