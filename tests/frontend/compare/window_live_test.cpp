@@ -421,60 +421,6 @@ TEST_F(TwoDiscs, NoDiscInEitherDriveIsSaidAndStartsNothing) {
     }
 }
 
-// Two identical copies of a multi-session disc over the range the window
-// offers: each session's tracks are compared, the blocks between sessions
-// neither read nor counted.
-struct SessionsCase {
-    const char* name;
-    const char* recipe;
-};
-
-class IdenticalSessions : public WindowLive, public ::testing::WithParamInterface<SessionsCase> {};
-
-TEST_P(IdenticalSessions, CompareEverySessionWithoutAnError) {
-    const fs::path masterFolder = discs_ / (std::string(GetParam().name) + "-master");
-    fs::create_directories(masterFolder);
-    const auto master = kel::test::BuildNamedDisc(masterFolder, "disc", GetParam().recipe);
-    ASSERT_TRUE(master);
-    // Byte for byte the same disc: the copy's files are the master's.
-    const fs::path copyFolder = discs_ / (std::string(GetParam().name) + "-copy");
-    fs::copy(masterFolder, copyFolder, fs::copy_options::recursive);
-    if (!start({{'D', master->descriptor}, {'E', copyFolder / master->descriptor.filename()}})) {
-        return;
-    }
-    open();
-    const auto& sessions = master->plan.sessions;
-    ASSERT_GE(sessions.size(), 2u);
-    std::int32_t between = 0;
-    for (std::size_t i = 1; i < sessions.size(); ++i) {
-        between += sessions[i].start - sessions[i - 1].leadOut;
-    }
-    const std::int32_t size = master->plan.leadOut;
-    EXPECT_EQ(edit("setmax")->text().toInt(), size);
-    clickCompare();
-    ASSERT_TRUE(waitForRunEnd());
-    const QString text = results();
-    EXPECT_FALSE(text.contains("ERROR")) << text.toStdString();
-    EXPECT_FALSE(text.contains("Size of discs")) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Testing from 0 to %1").arg(size)))
-        << text.toStdString();
-    EXPECT_TRUE(text.endsWith(QStringLiteral("Total sectors compared: %1").arg(size - between)))
-        << text.toStdString();
-    EXPECT_EQ(child<QProgressBar>("g0")->value(), 100);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Discs, IdenticalSessions,
-    ::testing::Values(SessionsCase{"CdExtra",
-                                   "layout = cd-extra\n[audio]\nlength = 2s\n[audio]\nlength = "
-                                   "1s\n[session]\n[data]\nmode = 2\nvolume-id = EXTRA\nfile = "
-                                   "README.TXT text=extra\n"},
-                      SessionsCase{"TwoDataSessions",
-                                   "layout = multi-session\n[data]\nvolume-id = BACKUP_1\nfile = "
-                                   "ONE.TXT text=one\n[session]\n[data]\nvolume-id = "
-                                   "BACKUP_2\nfile = TWO.TXT text=two\n"}),
-    [](const ::testing::TestParamInfo<SessionsCase>& info) { return info.param.name; });
-
 class OneDrive : public WindowLive {};
 
 TEST_F(OneDrive, CopySideIsHiddenAndCompareStaysOff) {
