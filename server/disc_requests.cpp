@@ -2,11 +2,14 @@
 // as a sector reply; a failed read as text with the status and its name.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "server/request_words.h"
 #include "server/sense_code_names.h"
 #include "server/server_form.h"
+#include "server/session_ends.h"
+#include "server/written_ends.h"
 
 namespace kel::server {
 namespace {
@@ -16,6 +19,7 @@ constexpr std::size_t kCookedSize = 2048;
 // What fits in the 16-bit reply size.
 constexpr std::int32_t kMaxRawSectors = 0xFFFF / kRawSize;        // 27
 constexpr std::int32_t kMaxCookedSectors = 0xFFFF / kCookedSize;  // 31
+constexpr std::uint8_t kLeadOutTrack = 0xAA;
 
 void PutBe32(std::uint8_t* at, std::uint32_t value) {
     at[0] = static_cast<std::uint8_t>(value >> 24);
@@ -48,18 +52,14 @@ void TableOfContents(TForm1& form) {
         EndReply(form, s);
         return;
     }
-    int entries = record[2];
-    form.Memo1.Add(record[0]);
-    form.Memo1.Add(record[1]);
-    form.Memo1.Add(entries);
+    const int entries = record[2];
     CapacityRecord& capacityRecord = form.CapacityRecordOf(device);
-    form.Scsi.ReadCapacity(device, capacityRecord);
-    std::uint32_t capacity = 0;
-    std::memcpy(&capacity, capacityRecord.data(), 4);
-    form.Memo1.Add(static_cast<std::int32_t>(capacity));
+    const bool capacityKnown =
+        form.Scsi.ReadCapacity(device, capacityRecord) == tolscsi::status::kGood;
 
-    std::vector<std::uint8_t> toc(static_cast<std::size_t>(entries) * 8 + 4, 0);
-    tolscsi::Status tocStatus = form.Scsi.ReadTOC(device, toc);
+    // One descriptor more than the tracks: the lead-out's.
+    std::vector<std::uint8_t> toc(static_cast<std::size_t>(entries + 1) * 8 + 4, 0);
+    const tolscsi::Status tocStatus = form.Scsi.ReadTOC(device, toc);
     // Walk only the descriptors the drive really returned: its header's
     // length counts the bytes after the length field.
     int returned = 0;
@@ -68,12 +68,57 @@ void TableOfContents(TForm1& form) {
         length = std::min(length, toc.size());
         returned = length >= 4 ? static_cast<int>((length - 4) / 8) : 0;
     }
-    for (int j = 1; j <= std::min(entries, returned); ++j) {
+    // The tracks, and the lead-out of the last session the TOC lists. A
+    // blank disc lists its lead-out alone: no track. An open session has no
+    // lead-in yet, so neither its tracks nor its end are in the TOC, though
+    // READ CAPACITY may count its blocks.
+    std::vector<const std::uint8_t*> tracks;
+    std::optional<std::int32_t> tocLeadOut;
+    for (int j = 1; j <= returned; ++j) {
         const std::uint8_t* d = &toc[4 + static_cast<std::size_t>(j - 1) * 8];
+        if (d[2] == kLeadOutTrack) {
+            tocLeadOut = static_cast<std::int32_t>(Be32(&d[4]));
+        } else if (static_cast<int>(tracks.size()) < entries) {
+            tracks.push_back(d);
+        }
+    }
+    std::int32_t leadOut = 0;
+    if (tocLeadOut) {
+        leadOut = *tocLeadOut;
+    } else if (capacityKnown) {
+        std::uint32_t capacity = 0;
+        std::memcpy(&capacity, capacityRecord.data(), 4);
+        leadOut = static_cast<std::int32_t>(capacity);
+    }
+
+    form.Memo1.Add(record[0]);
+    form.Memo1.Add(record[1]);
+    // The entries that follow, however many the header promised.
+    form.Memo1.Add(static_cast<std::int64_t>(tracks.size()));
+    form.Memo1.Add(leadOut);
+    std::vector<int> numbers;
+    for (const std::uint8_t* d : tracks) {
+        numbers.push_back(d[2]);
         form.Memo1.Add(d[2]);
         form.Memo1.Add(static_cast<std::int32_t>(Be32(&d[4])));
         form.Memo1.Add(d[1] & 0x0F);
         form.Memo1.Add(d[1] >> 4);
+    }
+    // After the entries, the lead-out of each entry's session, and then
+    // where each entry's written blocks end, when the drive tells them: the
+    // front ends then know where a session's last track ends, and which
+    // blocks behind a track (a track-at-once run-out) no drive reads.
+    if (!numbers.empty()) {
+        const std::vector<std::int32_t> sessionLeadOuts =
+            ReadSessionLeadOuts(form.Scsi, device, numbers, leadOut);
+        for (std::int32_t sessionLeadOut : sessionLeadOuts) {
+            form.Memo1.Add(sessionLeadOut);
+        }
+        if (!sessionLeadOuts.empty()) {
+            for (std::int32_t writtenEnd : ReadWrittenEnds(form.Scsi, device, numbers)) {
+                form.Memo1.Add(writtenEnd);
+            }
+        }
     }
     EndReply(form, tocStatus);
 }

@@ -55,8 +55,11 @@ std::int16_t ClassifyDisc(DriveServerClient& client, int device, DiscClassificat
     KelCdData.DriveNumber = static_cast<std::int16_t>(device);
     client._Send(kGroupDisc, kSubGet, kDiscVolumeInfo & 0xFF);
 
+    const bool tocFailed = KelCdData.ReplyError != 0;
     // Track numbers index the track table, so both ends are kept inside it.
-    int last = std::min<int>(KelCdData.TocLastTrack, kMaxTocTracks);
+    // A blank disc's TOC names a last track but lists none.
+    int last =
+        KelCdData.TocTrackCount == 0 ? 0 : std::min<int>(KelCdData.TocLastTrack, kMaxTocTracks);
     int first = KelCdData.TocFirstTrack;
     bool firstTrack170 = first == kFirstTrack170;
     if (firstTrack170 || first < 1) {
@@ -124,8 +127,10 @@ std::int16_t ClassifyDisc(DriveServerClient& client, int device, DiscClassificat
         }
     }
 
+    // The disc's name is that of its last session's volume, the one a system
+    // mounts: the walk starts at the last data track.
     if (last >= first) {
-        for (int track = first; track <= last; ++track) {
+        for (int track = last; track >= first; --track) {
             if (!trackRecord(track).DataTrack) {
                 continue;
             }
@@ -152,8 +157,9 @@ std::int16_t ClassifyDisc(DriveServerClient& client, int device, DiscClassificat
         discClass = kClassNone;
         disc.AudioExtent = 0;
     }
-    disc.TypeText = last < 1 ? "No disc in drive"
-                             : std::string(DiscTypeNames[static_cast<std::size_t>(discClass)]);
+    disc.TypeText = tocFailed || KelCdData.TocLastTrack < 1
+                        ? std::string(kNoDiscTypeText)
+                        : std::string(DiscTypeNames[static_cast<std::size_t>(discClass)]);
     disc.DiscClass = static_cast<std::int16_t>(discClass);
 
     if (savedTrack > 0) {

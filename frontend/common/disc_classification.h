@@ -16,6 +16,9 @@ namespace kel::frontend {
 inline constexpr std::array<std::string_view, 9> DiscTypeNames{
     "Audio", "CD-ROM", "Enhanced", "Mixed Mode", "Photo", "Karaoke", "Video", "CD Extra", ""};
 
+// The type text of a drive whose table of contents has no track.
+inline constexpr std::string_view kNoDiscTypeText = "No disc in drive";
+
 enum DiscClassIndex : std::int16_t {
     kClassAudio = 0,
     kClassCdRom = 1,

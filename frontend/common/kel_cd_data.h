@@ -78,6 +78,9 @@ struct KelCdVariables {
     // Per letter A..: the server device number, kNoDevice for other letters.
     std::array<std::uint8_t, kDriveLetters> DriveLetterMap = initialLetterMap();
     std::array<CdTrackRecord, kTrackRecords> TrackTable{};
+    // Per track record: the first block after its written blocks, when the
+    // drive tells it (a track-at-once run-out lies behind it); else 0.
+    std::array<std::int32_t, kTrackRecords> TrackWrittenEnd{};
 
 private:
     static constexpr std::array<std::uint8_t, kDriveLetters> initialLetterMap() {

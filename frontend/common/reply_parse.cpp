@@ -1,6 +1,7 @@
 #include "reply_parse.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "frontend/common/reply_lines.h"
 #include "platform/base/log.h"
@@ -55,6 +56,7 @@ void parseTableOfContents(const ReplyLines& reply, KelCdVariables& data) {
     data.TocFirstTrack = static_cast<std::uint8_t>(reply.value(1));
     data.TocLastTrack = static_cast<std::uint8_t>(reply.value(2));
     std::int32_t entries = reply.value(3);
+    const std::size_t listed = static_cast<std::size_t>(std::max<std::int32_t>(entries, 0));
     if (entries < 0 || entries > static_cast<std::int32_t>(kMaxTocTracks)) {
         log::warning("kel", "table of contents with " + std::to_string(entries) +
                                 " entries; keeping at most " + std::to_string(kMaxTocTracks));
@@ -73,32 +75,55 @@ void parseTableOfContents(const ReplyLines& reply, KelCdVariables& data) {
         track.Adr = static_cast<std::uint8_t>(reply.value(4 * j + 4));
         setAudioFlags(track);
     }
-    // Audio first and data last is a CD Extra: its data track opens a second
-    // session, so the audio before it ends at the first session's lead-out.
-    // A single-session mixed disc has its data first.
+    // The server adds, after the entries, the lead-out of each entry's
+    // session when the drive tells it: a track whose next one lies in
+    // another session ends at its own session's lead-out.
+    // Then, when the drive tells them, where each entry's written blocks end.
+    const bool writtenEndsGiven = data.ReplyError == 0 && reply.count() == 6 * listed + 6;
+    const bool sessionsGiven =
+        writtenEndsGiven || (data.ReplyError == 0 && reply.count() == 5 * listed + 6);
+    auto sessionLeadOut = [&reply, listed](std::size_t k) {
+        return reply.value(4 * listed + 5 + k);
+    };
+    // Without them, audio first and data last is taken for a CD Extra: its
+    // data track opens a second session. A single-session mixed disc has its
+    // data first.
     const bool dataSessionAfterAudio =
         count >= 2 && !data.TrackTable[0].DataTrack && data.TrackTable[count - 1].DataTrack;
     for (std::size_t k = 0; k < count; ++k) {
         CdTrackRecord& track = data.TrackTable[k];
         // 64-bit on the way: addresses come from the reply and may be anything.
-        std::int64_t start = track.StartLba;
-        std::int64_t end = 0;
-        std::int64_t length = 0;
-        if (k + 1 == count) {
-            end = data.TocLeadOut;
-            length = end - start;
-        } else {
+        const std::int64_t start = track.StartLba;
+        std::int64_t end = data.TocLeadOut;
+        if (k + 1 < count) {
             const CdTrackRecord& next = data.TrackTable[k + 1];
-            const bool sessionEnds = dataSessionAfterAudio && !track.DataTrack && next.DataTrack;
-            end = std::int64_t{next.StartLba} - kGapBeforeNextTrack;
-            // A gap that would leave nothing of the track is no session gap.
-            if (sessionEnds && std::int64_t{next.StartLba} - kSessionGap >= start) {
-                end = std::int64_t{next.StartLba} - kSessionGap;
+            // Audio runs on into the next audio track's pregap, as a player
+            // plays it; next to data, at least 150 blocks of gap belong to
+            // neither track. The TOC tells no pregap, so no more is taken
+            // off: between audio tracks without a pregap, 150 blocks less
+            // would leave a short track less than nothing.
+            const bool audioToAudio = !track.DataTrack && !next.DataTrack;
+            end = std::int64_t{next.StartLba} - (audioToAudio ? 0 : kGapBeforeNextTrack);
+            std::optional<std::int64_t> sessionEnd;
+            if (sessionsGiven) {
+                if (sessionLeadOut(k) != sessionLeadOut(k + 1)) {
+                    sessionEnd = sessionLeadOut(k);
+                }
+            } else if (dataSessionAfterAudio && !track.DataTrack && next.DataTrack) {
+                sessionEnd = std::int64_t{next.StartLba} - kSessionGap;
             }
-            length = end - start + 1;
+            // A session end that would leave nothing of the track, or reach
+            // into the next, is not believed.
+            if (sessionEnd && *sessionEnd > start && *sessionEnd <= end) {
+                end = *sessionEnd;
+            }
         }
         track.EndLba = static_cast<std::int32_t>(static_cast<std::uint32_t>(end));
-        track.Length = static_cast<std::int32_t>(static_cast<std::uint32_t>(length));
+        track.Length = static_cast<std::int32_t>(static_cast<std::uint32_t>(end - start));
+        // Only a written end inside the track is believed.
+        const std::int64_t written = writtenEndsGiven ? reply.value(5 * listed + 5 + k) : 0;
+        data.TrackWrittenEnd[k] =
+            written > start && written < end ? static_cast<std::int32_t>(written) : 0;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/compare/sector_compare.h"
+#include "frontend/compare/track_spans.h"
 
 namespace kel::compare {
 
@@ -21,6 +22,11 @@ struct CompareData {
     std::int32_t StartLba = 0;
     std::int32_t EndLba = 0;  // exclusive
     std::int32_t CurrentLba = 0;
+    // The master's blocks that no drive reads (between sessions, behind a
+    // track's written blocks), in order: never read nor counted.
+    std::vector<LbaSpan> Gaps;
+    // The master's audio tracks: their sectors are compared as samples.
+    std::vector<LbaSpan> Audio;
     std::int16_t MasterDevice = -1;
     std::int16_t CopyDevice = -1;
     bool IgnoreSync = false;

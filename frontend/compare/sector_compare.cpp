@@ -13,6 +13,7 @@ struct Field {
     std::size_t to;
 };
 
+constexpr Field kWhole{0, kRawSector};
 constexpr Field kSync{0, 12};
 constexpr Field kAfterSync{12, kRawSector};
 constexpr Field kHeader{12, 16};
@@ -48,7 +49,8 @@ std::uint8_t CompareBlock(const BlockCompare& block, std::vector<ResultLine>& ou
     for (std::size_t b = 0; b < sectors; ++b) {
         const std::uint8_t* m = block.master.data() + b * kRawSector;
         const std::uint8_t* c = block.copy.data() + b * kRawSector;
-        if (!differs(m, c, kAfterSync)) {
+        const bool restDiffers = differs(m, c, kAfterSync);
+        if (!restDiffers && !differs(m, c, kSync)) {
             continue;
         }
         const std::int32_t lba = block.firstLba + static_cast<std::int32_t>(b);
@@ -58,6 +60,16 @@ std::uint8_t CompareBlock(const BlockCompare& block, std::vector<ResultLine>& ou
                 errorLine(out, text);
             }
         };
+        // An audio sector is samples from its first byte to its last: no
+        // sync, header or check fields to name.
+        if (InSpans(block.audio, lba)) {
+            fieldError(kWhole, "     ERROR Audio data difference");
+            out.push_back({"  FRAME: " + std::to_string(lba), LineStyle::Normal});
+            continue;
+        }
+        if (!restDiffers) {
+            continue;
+        }
         if (!block.ignoreSync && differs(m, c, kSync)) {
             bool copyBad = !std::equal(block.sync.begin(), block.sync.end(), c);
             errorLine(out, copyBad ? "SYNC Field Error on Copy (Probable drive error)"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/compare/result_line.h"
+#include "frontend/compare/track_spans.h"
 
 namespace kel::compare {
 
@@ -28,6 +29,9 @@ struct BlockCompare {
     std::int32_t firstLba = 0;
     bool ignoreSync = false;
     SyncPattern sync = kStandardSync;
+    // Where the disc's audio tracks lie, in order: their sectors are
+    // compared whole, as samples.
+    std::span<const LbaSpan> audio;
 };
 
 // Appends a line per difference to `out`. Returns the result flag: 1 when no

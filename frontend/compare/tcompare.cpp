@@ -63,9 +63,12 @@ void tcompare::PostProgress() {
     // block's reads. A block's lines and the summary still wait, so each
     // comes after the progress before it.
     const std::int32_t sectorsDone = sectorsDone_;
+    // The bar shows how far through the range the run is; blocks between
+    // sessions are passed over, never counted.
+    const double through = static_cast<double>(std::int64_t{data_.CurrentLba} - data_.StartLba);
     const int position =
         progressStep_ > 0
-            ? std::clamp(static_cast<int>(std::lround(sectorsDone / progressStep_)), 0, 100)
+            ? std::clamp(static_cast<int>(std::lround(through / progressStep_)), 0, 100)
             : 100;
     CompareView* view = &view_;
     QMetaObject::invokeMethod(
@@ -84,12 +87,20 @@ void tcompare::AddLines(const std::vector<ResultLine>& lines) {
 
 void tcompare::Execute() {
     resultFlag_ = 1;
+    sectorsDone_ = 0;
     // The range comes from the user's fields and may span more than an
     // LBA holds.
     progressStep_ = static_cast<double>(std::int64_t{data_.EndLba} - data_.StartLba) * 0.01;
     while (data_.CurrentLba < data_.EndLba) {
-        const int count = static_cast<int>(
-            std::min<std::int64_t>(std::int64_t{data_.EndLba} - data_.CurrentLba, kBlockSectors));
+        const std::int64_t stop = BlockStop();
+        if (stop <= data_.CurrentLba) {
+            // Between sessions: nothing there to read.
+            data_.CurrentLba = static_cast<std::int32_t>(
+                std::min<std::int64_t>(GapEnd(data_.CurrentLba), data_.EndLba));
+            continue;
+        }
+        const int count =
+            static_cast<int>(std::min<std::int64_t>(stop - data_.CurrentLba, kBlockSectors));
         if (!ReadBlock(Side::Master, count, data_.MasterBlock) ||
             !ReadBlock(Side::Copy, count, data_.CopyBlock)) {
             resultFlag_ = 0;
@@ -97,11 +108,11 @@ void tcompare::Execute() {
         }
         std::vector<ResultLine> lines;
         resultFlag_ = CompareBlock({data_.MasterBlock, data_.CopyBlock, count, data_.CurrentLba,
-                                    data_.IgnoreSync, data_.Sync},
+                                    data_.IgnoreSync, data_.Sync, data_.Audio},
                                    lines);
         AddLines(lines);
         data_.CurrentLba += count;
-        sectorsDone_ = data_.CurrentLba - data_.StartLba;
+        sectorsDone_ += count;
         progressPosted_ = false;
         if (std::chrono::steady_clock::now() >= nextProgress_) {
             PostProgress();
@@ -116,6 +127,26 @@ void tcompare::Execute() {
         PostProgress();
     }
     synchronize([this] { Summary(); });
+}
+
+std::int64_t tcompare::BlockStop() const {
+    std::int64_t stop = data_.EndLba;
+    for (const LbaSpan& gap : data_.Gaps) {
+        if (gap.to > data_.CurrentLba) {
+            stop = std::min<std::int64_t>(stop, gap.from);
+            break;
+        }
+    }
+    return stop;
+}
+
+std::int32_t tcompare::GapEnd(std::int32_t lba) const {
+    for (const LbaSpan& gap : data_.Gaps) {
+        if (gap.from <= lba && lba < gap.to) {
+            return gap.to;
+        }
+    }
+    return lba + 1;
 }
 
 bool tcompare::ReadBlock(Side side, int count, std::vector<std::uint8_t>& into) {
@@ -170,8 +201,7 @@ void tcompare::Summary() {
     const QDateTime finish = QDateTime::currentDateTime();
     view_.AddResultLine({"Finish time: " + TimeText(finish.time()).toStdString()});
     view_.AddResultLine({"Total time: " + TotalTimeText(data_.StartTime.msecsTo(finish))});
-    view_.AddResultLine(
-        {"Total sectors compared: " + std::to_string(data_.CurrentLba - data_.StartLba)});
+    view_.AddResultLine({"Total sectors compared: " + std::to_string(sectorsDone_)});
     view_.RunFinished(resultFlag_ == 1);
 }
 

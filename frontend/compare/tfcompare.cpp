@@ -36,6 +36,9 @@ constexpr std::uint32_t kEjectCommand = kDriveEject & 0xFF;
 constexpr std::uint32_t kLoadCommand = kDriveClose & 0xFF;
 constexpr const char* kResultsFont = "Times New Roman";
 constexpr int kResultsPointSize = 10;
+const QString kNoDisc = QString::fromLatin1(fe::kNoDiscTypeText.data(),
+                                            static_cast<qsizetype>(fe::kNoDiscTypeText.size()));
+const QString kNoTrack = QStringLiteral("No track on the disc");
 
 QString trimmedText(const std::string& text) {
     return QString::fromStdString(text).trimmed();
@@ -236,21 +239,35 @@ void TFcompare::enable(QLabel& image, int device, int side) {
     image.setPixmap(icons_.MakeDriveIcon(device));
     const fe::DiscClassification& disc = icons_.Disc();
     const bool known = disc.DiscClass <= 7;
+    const auto at = static_cast<std::size_t>(side);
+    noTracks_[at] = disc.AudioTracks + disc.DataTracks == 0
+                        ? (disc.TypeText == fe::kNoDiscTypeText ? kNoDisc : kNoTrack)
+                        : QString();
     std::int32_t size = 0;
     if (known) {
         KelCdData.DriveNumber = static_cast<std::int16_t>(device);
         client_._Send(kGroupDisc, kSubGet, kDiscVolumeInfo & 0xFF);
         size = KelCdData.TocLeadOut;
+        if (side == 0) {
+            const auto tracks = std::span(KelCdData.TrackTable)
+                                    .first(std::min<std::size_t>(KelCdData.TocTrackCount,
+                                                                 KelCdData.TrackTable.size()));
+            masterTracks_.assign(tracks.begin(), tracks.end());
+            masterWrittenEnds_.assign(
+                KelCdData.TrackWrittenEnd.begin(),
+                KelCdData.TrackWrittenEnd.begin() + static_cast<std::ptrdiff_t>(tracks.size()));
+        }
+    } else if (side == 0) {
+        masterTracks_.clear();
+        masterWrittenEnds_.clear();
     }
-    settings_.Sides[static_cast<std::size_t>(side)].Size = size;
+    settings_.Sides[at].Size = size;
     const QString label = known ? QString::fromStdString(disc.VolumeLabel) : QString();
-    if (side == 1) {
-        ui->LabelCDV->setText(label);
-    } else {
-        ui->setmax->setText(QString::number(size));
-        ui->Setmin->setText(QStringLiteral("0"));
-        ui->LabelMDV->setText(label);
-    }
+    (side == 0 ? ui->LabelMDV : ui->LabelCDV)->setText(label);
+    // Either disc changing starts the range afresh at the master's size: a
+    // "to" left from the disc before could end the compare short of a track.
+    ui->setmax->setText(QString::number(settings_.Sides[0].Size));
+    ui->Setmin->setText(QStringLiteral("0"));
     updatesizes(true);
 }
 
@@ -340,12 +357,9 @@ void TFcompare::CloseDrive(int side) {
     // A drive needs a while to spin up after loading: look at the disc once
     // it reports ready.
     fe::WaitUntilDriveReady(client_, device, options_.CloseDriveLimit);
-    QLabel& image = side == 0 ? *ui->Icon0 : *ui->Icon1;
-    image.setPixmap(icons_.MakeDriveIcon(device));
-    const fe::DiscClassification& disc = icons_.Disc();
-    const QString label =
-        disc.DiscClass <= 7 ? QString::fromStdString(disc.VolumeLabel) : QString();
-    (side == 0 ? ui->LabelMDV : ui->LabelCDV)->setText(label);
+    // The drive may have taken its media change in while spinning up, so no
+    // poll would see the disc: look at it here, sizes and range included.
+    enable(side == 0 ? *ui->Icon0 : *ui->Icon1, device, side);
     QComboBox* list = side == 0 ? ui->DR_c0 : ui->DR_c1;
     list->setEnabled(false);
     list->repaint();
@@ -447,9 +461,19 @@ void TFcompare::_comparecds() {
             "The master disc and the copy disc are in the same drive. Choose two drives."));
         return;
     }
+    for (int side : {0, 1}) {
+        if (const QString& none = noTracks_[static_cast<std::size_t>(side)]; !none.isEmpty()) {
+            options_.Tell(
+                (side == 0 ? QStringLiteral("Master Disc: ") : QStringLiteral("Copy Disc: ")) +
+                none);
+            return;
+        }
+    }
     if (!checksize() || !valuesetup()) {
         return;
     }
+    data_.Gaps = UnreadableSpans(masterTracks_, masterWrittenEnds_);
+    data_.Audio = AudioSpans(masterTracks_);
     data_.CurrentLba = data_.StartLba;
     data_.StartTime = QDateTime::currentDateTime();
     data_.MasterDevice = static_cast<std::int16_t>(listTag_[0]);

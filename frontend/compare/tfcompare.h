@@ -134,6 +134,12 @@ private:
     std::vector<frontend::CdDriveRecord> cdroms_;
     // The device number each list's choice stands for (its tag); -1: none.
     std::array<int, 2> listTag_{-1, -1};
+    // Why each side has nothing to compare, as its last classification saw
+    // (no disc, or a disc without a track); empty when it has tracks.
+    std::array<QString, 2> noTracks_;
+    // The master's tracks, from its table of contents.
+    std::vector<frontend::CdTrackRecord> masterTracks_;
+    std::vector<std::int32_t> masterWrittenEnds_;
     QTimer Tmedia;
     QTimer testkel16;
     QLabel statusText_;

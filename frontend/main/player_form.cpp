@@ -325,7 +325,9 @@ void TCDPlayerForm::MoveToNextTrack() {
             return;
         }
     }
-    KelCdData.SelectedTrack = lastTrack_;
+    // Past the last audio track (a CD Extra's data track follows it): round
+    // to the first, never onto a track the drive cannot play.
+    KelCdData.SelectedTrack = FirstAudioTrack();
 }
 
 // After Previous or Next: the drive's state decides what the new track does.

@@ -358,6 +358,8 @@ TEST_F(DriveFaults, OlderDriveThatRefusesRawAccessAnswersWithAStatus) {
     EXPECT_EQ(ReplySize({Code(kDiscReadCooked), "0", "16", "0", "2"}), 2u * 2048);
 }
 
+// A drive that refuses READ CAPACITY: its lead-out comes from its own TOC,
+// never from the drive asked before it.
 TEST_F(DriveFaults, TableOfContentsNeverShowsAnotherDrivesLeadOut) {
     Serve("D:=" + (folder_ / "large.iso").string() +
           ";E:=" + Drive("nocapacity.emu", "small.iso", "[faults]\nreject-opcodes = 25\n"));
@@ -365,9 +367,9 @@ TEST_F(DriveFaults, TableOfContentsNeverShowsAnotherDrivesLeadOut) {
         Lines toc = Request({Code(kDiscVolumeInfo), device});
         return toc.size() > 4 ? toc[4] : "<short reply>";
     };
-    EXPECT_EQ(leadOut("1"), "0");
+    EXPECT_EQ(leadOut("1"), std::to_string(kSmallDisc));
     EXPECT_EQ(leadOut("0"), std::to_string(kLargeDisc));
-    EXPECT_EQ(leadOut("1"), "0");
+    EXPECT_EQ(leadOut("1"), std::to_string(kSmallDisc));
 }
 
 // One row per request code: its parameter lines and what comes back, as
@@ -392,7 +394,7 @@ TEST_F(DriveFaults, EveryRequestCodeIsServed) {
     }
     // The codes with replies of their own shape.
     EXPECT_EQ(Request({Code(kAudioQueryChannel), "0"}).back(), "16");
-    EXPECT_EQ(Request({Code(kDiscVolumeInfo), "1"}).back(), "14");
+    EXPECT_EQ(Request({Code(kDiscVolumeInfo), "1"}).back(), "16");
     EXPECT_EQ(Request({Code(kDriveDeviceStatus), "1"}),
               (Lines{Code(kDriveDeviceStatus), "0", "0", "4"}));
     EXPECT_EQ(Request({Code(kSystemDeviceList)}).back(), "15");

@@ -49,12 +49,22 @@ void FakeDrive::attach(scsi::RecordingTransport& transport) {
                 putBe32(&reply[4], 2048);
                 break;
             case 0x43: {
+                if ((command.cdb[2] & 0x0F) == 2) {
+                    if (fullToc.empty()) {
+                        result.status = scsi::status::kCheckCondition;
+                        result.sense = scsi::Sense::make(5, 0x24, 0);
+                        return result;
+                    }
+                    reply = fullToc;
+                    break;
+                }
                 std::size_t length = 2 + 8 * (tracks.size() + 1);
                 reply.assign(length + 2, 0);
                 reply[0] = static_cast<std::uint8_t>(length >> 8);
                 reply[1] = static_cast<std::uint8_t>(length);
-                reply[2] = tracks.front().number;
-                reply[3] = tracks.back().number;
+                // A blank disc: track 1 to 1 in the header, the lead-out alone.
+                reply[2] = tracks.empty() ? 1 : tracks.front().number;
+                reply[3] = tracks.empty() ? 1 : tracks.back().number;
                 std::size_t at = 4;
                 for (const FakeTrack& t : tracks) {
                     reply[at + 1] = static_cast<std::uint8_t>(0x10 | t.control);
@@ -65,6 +75,15 @@ void FakeDrive::attach(scsi::RecordingTransport& transport) {
                 reply[at + 1] = 0x14;
                 reply[at + 2] = 0xAA;
                 putBe32(&reply[at + 4], leadOut);
+                break;
+            }
+            case 0x52: {
+                reply.assign(36, 0);
+                reply[1] = 34;
+                if (auto lra = lastRecorded.find(command.cdb[5]); lra != lastRecorded.end()) {
+                    reply[7] = 0x02;
+                    putBe32(&reply[28], lra->second);
+                }
                 break;
             }
             case 0x42: {

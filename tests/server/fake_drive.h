@@ -23,6 +23,12 @@ struct FakeDrive {
     const char* product = "PRODUCT CD-ROM  ";
     std::vector<FakeTrack> tracks{{1, 4, 0}};
     std::uint32_t leadOut = 1000;
+    // The answer to READ TOC format 2 (the full TOC); empty: the drive
+    // refuses that format.
+    std::vector<std::uint8_t> fullToc;
+    // READ TRACK INFORMATION's last recorded address, by track number; a
+    // track without one answers with the address not valid.
+    std::map<std::uint8_t, std::uint32_t> lastRecorded;
     std::uint8_t audioStatus = 0x15;
     std::uint32_t absoluteLba = 0;
     std::uint32_t relativeLba = 0;

@@ -95,16 +95,20 @@ TEST_F(Requests, QueryChannelKeepsEachDevicesOwnPosition) {
     EXPECT_EQ(reply[14], "255");  // the failed status query
 }
 
-TEST_F(Requests, TableOfContentsWalksOnlyTheEntriesTheDriveReturned) {
+TEST_F(Requests, TableOfContentsListsOnlyTheTracksTheDriveReturned) {
     // The header promises tracks 1 to 17, but the drive returns four
-    // descriptors (three tracks and the lead-out): the walk stops there
-    // instead of reading zero-filled descriptors as tracks.
+    // descriptors (three tracks and the lead-out): the entry count says three,
+    // and the lead-out is no track.
     drive.tracks = {{1, 4, 0}, {2, 0, 10000}, {17, 2, 20000}};
     drive.leadOut = 30000;
     Lines reply = rig.request({"8490", "0"});
-    ASSERT_EQ(reply.size(), 22u);
-    EXPECT_EQ(reply[3], "17");
-    EXPECT_EQ(Lines(reply.begin() + 17, reply.end()), (Lines{"170", "30000", "4", "1", "22"}));
+    ASSERT_EQ(reply.size(), 18u);
+    EXPECT_EQ(Lines(reply.begin() + 1, reply.begin() + 5), (Lines{"1", "17", "3", "30000"}));
+    EXPECT_EQ(Lines(reply.begin() + 13, reply.end()), (Lines{"17", "20000", "2", "1", "18"}));
+
+    // A blank disc: its lead-out alone.
+    drive.tracks = {};
+    EXPECT_EQ(rig.request({"8490", "0"}), (Lines{"8490", "1", "1", "0", "30000", "6"}));
 }
 
 TEST_F(Requests, TableOfContentsOfThreeTracksHasEighteenLines) {
@@ -113,6 +117,56 @@ TEST_F(Requests, TableOfContentsOfThreeTracksHasEighteenLines) {
     EXPECT_EQ(rig.request({"8490", "0"}),
               (Lines{"8490", "1", "3", "3", "30000", "1", "0", "4", "1", "2", "10000", "0", "1",
                      "3", "20000", "2", "1", "18"}));
+}
+
+// A full TOC of (session, point, LBA) entries, its times and track points in
+// BCD or binary.
+Bytes fullToc(const std::vector<std::array<std::uint32_t, 3>>& entries, bool bcd) {
+    auto code = [bcd](std::uint32_t value) {
+        return static_cast<std::uint8_t>(bcd ? value / 10 * 16 + value % 10 : value);
+    };
+    Bytes toc(4, 0);
+    for (const auto& [session, point, lba] : entries) {
+        const std::uint32_t frames = lba + 150;
+        const auto p = static_cast<std::uint8_t>(point >= 0xA0 ? point : code(point));
+        toc.insert(toc.end(), {static_cast<std::uint8_t>(session), 0x14, 0, p, 0, 0, 0, 0,
+                               code(frames / 4500), code(frames / 75 % 60), code(frames % 75)});
+    }
+    toc[1] = static_cast<std::uint8_t>(toc.size() - 2);
+    toc[0] = static_cast<std::uint8_t>((toc.size() - 2) >> 8);
+    return toc;
+}
+
+TEST_F(Requests, TableOfContentsEndsWithEachEntrysSessionLeadOutAndWrittenEnd) {
+    // Two sessions, tracks 11 and 12 (points that BCD writes as 0x11 and 0x12).
+    drive.tracks = {{11, 4, 0}, {12, 4, 20000}};
+    drive.leadOut = 30000;
+    for (bool bcd : {false, true}) {
+        drive.fullToc = fullToc(
+            {{1, 0xA2, 8600}, {1, 11, 0}, {2, 0xA2, 30000}, {2, 12, 20000}, {2, 0xA0, 0}}, bcd);
+        EXPECT_EQ(rig.request({"8490", "0"}),
+                  (Lines{"8490", "11", "12", "2", "30000", "11", "0", "4", "1", "12", "20000", "4",
+                         "1", "8600", "30000", "0", "0", "18"}))
+            << (bcd ? "BCD" : "binary");
+    }
+    // Where the drive tells each track's last recorded address, the written
+    // ends follow; a track without one is written to its end (0).
+    drive.lastRecorded = {{11, 8597}};
+    EXPECT_EQ(rig.request({"8490", "0"}),
+              (Lines{"8490", "11", "12", "2", "30000", "11", "0", "4", "1", "12", "20000", "4", "1",
+                     "8600", "30000", "8598", "0", "18"}));
+    drive.lastRecorded.clear();
+
+    // A full TOC that ends elsewhere than the drive's lead-out, or misses a
+    // track, is not believed; nor is a drive without one.
+    for (const Bytes& toc :
+         {fullToc({{1, 0xA2, 8600}, {1, 11, 0}, {2, 0xA2, 29000}, {2, 12, 20000}}, false),
+          fullToc({{1, 0xA2, 8600}, {1, 11, 0}, {2, 0xA2, 30000}}, false), Bytes{}}) {
+        drive.fullToc = toc;
+        Lines reply = rig.request({"8490", "0"});
+        EXPECT_EQ(reply.back(), "14");
+        EXPECT_EQ(reply.size(), 14u);
+    }
 }
 
 TEST_F(Requests, TableOfContentsFailureRepeatsTheStatus) {
@@ -242,12 +296,14 @@ TEST_F(Requests, EachDeviceKeepsItsOwnCapacity) {
     ServerRig two(2);
     FakeDrive first, second;
     first.leadOut = 4243;
+    // The second refuses READ CAPACITY: its lead-out comes from its own TOC.
     second.failing[0x25] = {5, 0x20, 0};
+    second.leadOut = 777;
     first.attach(two.drive(0));
     second.attach(two.drive(1));
-    EXPECT_EQ(two.request({"8490", "1"})[4], "0");
+    EXPECT_EQ(two.request({"8490", "1"})[4], "777");
     EXPECT_EQ(two.request({"8490", "0"})[4], "4243");
-    EXPECT_EQ(two.request({"8490", "1"})[4], "0");
+    EXPECT_EQ(two.request({"8490", "1"})[4], "777");
 }
 
 TEST_F(Requests, ARefusedSwitchToRawBlocksIsNotUndone) {

@@ -192,7 +192,11 @@ TEST_F(ServerProcess, TableOfContentsMatchesTheImage) {
         expected.push_back(std::to_string(track.control));
         expected.push_back("1");
     }
-    expected.push_back("18");
+    // One session: each track's session ends at the lead-out. A pressed disc
+    // tells no last recorded address: its tracks are written to their ends.
+    expected.insert(expected.end(), disc.tracks.size(), std::to_string(disc.leadOut));
+    expected.insert(expected.end(), disc.tracks.size(), "0");
+    expected.push_back("24");
     EXPECT_EQ(Request({"8490", "0"}), expected);
     // The tray-open drive fails with "medium not present, tray open".
     EXPECT_EQ(Request({"8490", "2"}), (Lines{"8490", "0", "0", "0", "14850", "14850", "6"}));
@@ -205,11 +209,18 @@ TEST_F(ServerProcess, RecordableDiscListsBothSessionsAndRefusesItsGap) {
     const emu::Disc& disc = std::get<emu::LoadedDrive>(loaded).disc;
     ASSERT_EQ(disc.tracks.size(), 2u);
     Lines reply = Request({"8490", "3"});
-    ASSERT_EQ(reply.size(), 14u);
+    ASSERT_EQ(reply.size(), 18u);
+    ASSERT_EQ(disc.sessions.size(), 2u);
     EXPECT_EQ(Lines(reply.begin() + 1, reply.begin() + 4), (Lines{"1", "2", "2"}));
     EXPECT_EQ(reply[6], std::to_string(disc.tracks[0].start));
     EXPECT_EQ(reply[10], std::to_string(disc.tracks[1].start));
-    EXPECT_EQ(reply[13], "14");
+    // Each track's session lead-out: the first session's ends before the gap.
+    EXPECT_EQ(reply[13], std::to_string(disc.sessions[0].leadOut));
+    EXPECT_EQ(reply[14], std::to_string(disc.sessions[1].leadOut));
+    // Where each track's written blocks end: before its track-at-once run-out.
+    EXPECT_EQ(reply[15], std::to_string(disc.tracks[0].end - 2));
+    EXPECT_EQ(reply[16], std::to_string(disc.tracks[1].end - 2));
+    EXPECT_EQ(reply[17], "18");
 
     // The second session's first sector reads; the gap before it does not.
     std::int32_t second = disc.tracks[1].start;

@@ -159,7 +159,7 @@ TEST_F(ClassifyDiscTest, DataThenAudioIsMixedModeUpToTheLeadOut) {
     EXPECT_EQ(result.TypeText, "Mixed Mode");
     EXPECT_EQ(result.AudioExtent, 25000);
     EXPECT_EQ(result.VolumeLabel, "MIXED");
-    EXPECT_EQ(result.DataSize, 9851);
+    EXPECT_EQ(result.DataSize, 9850);
 }
 
 TEST_F(ClassifyDiscTest, MixedModeDiscWithPhotoFoldersIsPhoto) {
@@ -222,11 +222,18 @@ TEST_F(ClassifyDiscTest, NoDiscOrNoServerGivesNoDiscInDrive) {
     EXPECT_EQ(classify(), kClassNone);
     EXPECT_EQ(result.TypeText, "No disc in drive");
 
+    // A blank disc: its TOC names track 1 but lists no track.
+    KelCdData.TrackTable[0].DataTrack = 1;  // from an earlier disc
+    client.answer = [](const Lines&) { return TextReply({"8490", "1", "1", "0", "359849", "6"}); };
+    EXPECT_EQ(classify(), kClassNone);
+    EXPECT_EQ(result.TypeText, "");
+    EXPECT_EQ(result.DataTracks, 0);
+
     client.answer = nullptr;
     KelCdData.TocLastTrack = 3;  // from an earlier disc
     EXPECT_EQ(classify(), kClassNone);
     EXPECT_EQ(result.TypeText, "No disc in drive");
-    EXPECT_EQ(client.requests.size(), 2u);
+    EXPECT_EQ(client.requests.size(), 3u);
 }
 
 TEST_F(ClassifyDiscTest, FailedDescriptorReadGivesABlankLabelAndTheNextDataTrackIsTried) {
@@ -240,8 +247,17 @@ TEST_F(ClassifyDiscTest, FailedDescriptorReadGivesABlankLabelAndTheNextDataTrack
 
     disc.tracks = {{0, true, "FIRST"}, {5000, false}, {9000, true, "SECOND"}};
     disc.leadOut = 12000;
+    disc.badBlocks = {9016};
     EXPECT_EQ(classify(), kClassNone);
-    EXPECT_EQ(result.VolumeLabel, "SECOND");
+    EXPECT_EQ(result.VolumeLabel, "FIRST");
+}
+
+TEST_F(ClassifyDiscTest, MultiSessionDiscIsNamedByItsLastSession) {
+    disc.tracks = {{0, true, "BACKUP_1"}, {11700, true, "BACKUP_2"}};
+    disc.leadOut = 12000;
+    EXPECT_EQ(classify(), kClassCdRom);
+    EXPECT_EQ(result.VolumeLabel, "BACKUP_2");
+    EXPECT_EQ(KelCdData.TrackTable[0].Label.str(), "BACKUP_1");
 }
 
 TEST_F(ClassifyDiscTest, SelectedTrackIsRestoredWhenItWasSet) {

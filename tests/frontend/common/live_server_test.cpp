@@ -228,8 +228,8 @@ TEST_F(LiveServer, TrackTableOfAThreeTrackDisc) {
         EXPECT_EQ(t[k].StartLba, plan.tracks[k].start) << "track " << k + 1;
     }
     EXPECT_EQ(t[0].EndLba, t[1].StartLba - 150);
-    EXPECT_EQ(t[0].Length, t[0].EndLba - t[0].StartLba + 1);
-    EXPECT_EQ(t[1].EndLba, t[2].StartLba - 150);
+    EXPECT_EQ(t[0].Length, t[0].EndLba - t[0].StartLba);
+    EXPECT_EQ(t[1].EndLba, t[2].StartLba) << "audio runs on into the next audio track's pregap";
     EXPECT_EQ(t[2].EndLba, KelCdData.TocLeadOut);
     EXPECT_EQ(t[2].Length, KelCdData.TocLeadOut - t[2].StartLba);
     EXPECT_NEAR(KelCdData.TocLeadOut, plan.leadOut, 1);

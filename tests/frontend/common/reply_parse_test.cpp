@@ -108,12 +108,14 @@ TEST_F(ReplyParse, TableOfContentsGivesEndsLengthsAndAudioFlags) {
     EXPECT_EQ(data.TocTrackCount, 3);
     EXPECT_EQ(data.TocLeadOut, 30000);
 
+    // Data before audio leaves 150 blocks to neither; audio runs on into the
+    // next audio track's pregap. Every end is exclusive.
     const auto& t = data.TrackTable;
     EXPECT_EQ(t[0].EndLba, 9850);
-    EXPECT_EQ(t[1].EndLba, 19850);
+    EXPECT_EQ(t[1].EndLba, 20000);
     EXPECT_EQ(t[2].EndLba, 30000);
-    EXPECT_EQ(t[0].Length, 9851);
-    EXPECT_EQ(t[1].Length, 9851);
+    EXPECT_EQ(t[0].Length, 9850);
+    EXPECT_EQ(t[1].Length, 10000);
     EXPECT_EQ(t[2].Length, 10000);
 
     EXPECT_EQ(t[2].TrackNumber, 3);
@@ -149,9 +151,9 @@ TEST_F(ReplyParse, CdExtraAudioEndsAtTheFirstSessionsLeadOut) {
     // session's lead-out at 4500 and the 11400-block gap.
     ASSERT_TRUE(parse(tableOfContents({{0, 0}, {1500, 0}, {15900, 4}}, 20000), 0x212A));
     const auto& t = data.TrackTable;
-    EXPECT_EQ(t[0].EndLba, 1350) << "between audio tracks of one session";
+    EXPECT_EQ(t[0].EndLba, 1500) << "between audio tracks of one session";
     EXPECT_EQ(t[1].EndLba, 4500);
-    EXPECT_EQ(t[1].Length, 3001);
+    EXPECT_EQ(t[1].Length, 3000) << "a session's last track ends where its lead-out starts";
     EXPECT_EQ(t[2].EndLba, 20000);
 
     // Audio between data tracks, and data between audio tracks, is one session.
@@ -160,9 +162,56 @@ TEST_F(ReplyParse, CdExtraAudioEndsAtTheFirstSessionsLeadOut) {
     ASSERT_TRUE(parse(tableOfContents({{0, 0}, {15900, 4}, {20000, 0}}, 30000), 0x212A));
     EXPECT_EQ(t[0].EndLba, 15750);
 
+    // Audio tracks without pregaps, one second each, never end before they start.
+    ASSERT_TRUE(parse(tableOfContents({{0, 0}, {75, 0}, {150, 0}}, 225), 0x212A));
+    EXPECT_EQ(t[0].EndLba, 75);
+    EXPECT_EQ(t[1].Length, 75);
+
     // Too short a track for a session gap before the data keeps the usual end.
     ASSERT_TRUE(parse(tableOfContents({{0, 0}, {11000, 4}}, 20000), 0x212A));
     EXPECT_EQ(t[0].EndLba, 10850);
+}
+
+// The table of contents with each entry's session lead-out after the entries.
+Lines withSessions(const std::vector<std::pair<int, int>>& tracks, int leadOut,
+                   const std::vector<int>& sessionLeadOuts) {
+    Lines toc = tableOfContents(tracks, leadOut);
+    toc.pop_back();
+    for (int value : sessionLeadOuts) {
+        toc.push_back(std::to_string(value));
+    }
+    toc.push_back(std::to_string(toc.size() + 1));
+    return toc;
+}
+
+TEST_F(ReplyParse, SessionLeadOutsFromTheServerEndEachSessionsLastTrack) {
+    const auto& t = data.TrackTable;
+    // Three data sessions: the gaps after a later session are shorter than
+    // after the first, which no fixed gap would find.
+    ASSERT_TRUE(
+        parse(withSessions({{0, 4}, {11700, 4}, {18900, 4}}, 19500, {300, 12000, 19500}), 0x212A));
+    EXPECT_EQ(t[0].EndLba, 300);
+    EXPECT_EQ(t[0].Length, 300);
+    EXPECT_EQ(t[1].EndLba, 12000);
+    EXPECT_EQ(t[1].Length, 300);
+    EXPECT_EQ(t[2].EndLba, 19500);
+
+    // Audio then data in one session (no CD Extra) keeps the usual end.
+    ASSERT_TRUE(parse(withSessions({{0, 0}, {15900, 4}}, 20000, {20000, 20000}), 0x212A));
+    EXPECT_EQ(t[0].EndLba, 15750);
+    // Then the written ends: a TAO track's run-out lies behind its own; one
+    // outside the track, or 0, says the track is written to its end.
+    ASSERT_TRUE(parse(withSessions({{0, 4}, {11700, 4}}, 12000, {300, 12000, 298, 0}), 0x212A));
+    EXPECT_EQ(t[0].EndLba, 300);
+    EXPECT_EQ(data.TrackWrittenEnd[0], 298);
+    EXPECT_EQ(data.TrackWrittenEnd[1], 0);
+    ASSERT_TRUE(parse(withSessions({{0, 4}, {11700, 4}}, 12000, {300, 12000, 400, 11990}), 0x212A));
+    EXPECT_EQ(data.TrackWrittenEnd[0], 0);
+    EXPECT_EQ(data.TrackWrittenEnd[1], 11990);
+
+    // A session lead-out past the next track is not believed.
+    ASSERT_TRUE(parse(withSessions({{0, 4}, {1000, 4}}, 2000, {1500, 2000}), 0x212A));
+    EXPECT_EQ(t[0].EndLba, 850);
 }
 
 TEST_F(ReplyParse, FailedTableOfContentsNeverTakesItsStatusAsLeadOut) {

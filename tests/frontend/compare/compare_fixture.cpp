@@ -45,15 +45,23 @@ void LiveCompare::TearDown() {
     frontend::testing::ResetKelCdData();
 }
 
+std::optional<mkdisc::BuiltDisc> LiveCompare::build(const std::string& name,
+                                                    const std::string& recipe) {
+    auto built = kel::test::BuildNamedDisc(discs_, name, recipe);
+    if (built) {
+        leadOuts_[name] = built->plan.leadOut;
+    }
+    return built;
+}
+
 fs::path LiveCompare::buildData(const std::string& name, int mode, const std::string& volumeId) {
-    const auto built = kel::test::BuildNamedDisc(
-        discs_, name,
-        "layout = cd-rom\n[data]\nmode = " + std::to_string(mode) + "\nvolume-id = " + volumeId +
-            "\nfile = README.TXT text=compare me\nfile = DATA.BIN size=200000\n");
+    const auto built =
+        build(name, "layout = cd-rom\n[data]\nmode = " + std::to_string(mode) +
+                        "\nvolume-id = " + volumeId +
+                        "\nfile = README.TXT text=compare me\nfile = DATA.BIN size=200000\n");
     if (!built) {
         return {};
     }
-    leadOuts_[name] = built->plan.leadOut;
     modes_[name] = mode;
     return built->descriptor;
 }

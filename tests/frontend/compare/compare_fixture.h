@@ -19,6 +19,7 @@
 #include "frontend/common/kelcd.h"
 #include "tests/frontend/common/temp_folder.h"
 #include "tests/support/live_server.h"
+#include "tools/mkdisc/build_disc.h"
 
 namespace kel::compare::testing {
 
@@ -39,6 +40,8 @@ protected:
     // Builds a one-track data disc (mode 1 or 2) named `name`; returns its
     // descriptor.
     fs::path buildData(const std::string& name, int mode, const std::string& volumeId);
+    // Builds disc `name` from an mkdisc recipe; nothing when mkdisc failed.
+    std::optional<mkdisc::BuiltDisc> build(const std::string& name, const std::string& recipe);
     // A disc whose BIN is `from`'s with the patches applied, and with
     // `faults` (a descriptor [faults] body) when given.
     fs::path copyOf(const std::string& from, const std::string& name,

@@ -41,9 +41,10 @@ struct Outcome {
 };
 
 Outcome compare(const std::vector<std::uint8_t>& master, const std::vector<std::uint8_t>& copy,
-                int sectors, bool ignoreSync = false) {
+                int sectors, bool ignoreSync = false, std::span<const LbaSpan> audio = {}) {
     Outcome run;
-    run.flag = CompareBlock({master, copy, sectors, 1000, ignoreSync, kStandardSync}, run.lines);
+    run.flag =
+        CompareBlock({master, copy, sectors, 1000, ignoreSync, kStandardSync, audio}, run.lines);
     return run;
 }
 
@@ -157,6 +158,25 @@ TEST(CompareBlock, OtherModesStillReportADifference) {
         EXPECT_EQ(run.lines, (Lines{red("     ERROR Sector difference"), normal("  FRAME: 1001")}))
             << "mode " << int(mode);
     }
+}
+
+TEST(CompareBlock, AudioSectorsAreComparedWholeAsSamples) {
+    // Samples that happen to look like a sync, a header and a mode byte:
+    // sectors 1001 and 1002 lie in the audio track, 1000 before it.
+    auto master = block(3, 1);
+    auto copy = master;
+    const std::vector<LbaSpan> audio{{1001, 1003}};
+    at(copy, 1, 3) ^= 1;    // where a data sector's sync would be
+    at(copy, 2, 13) ^= 1;   // its header
+    at(copy, 2, 900) ^= 1;  // its user data
+    Outcome run = compare(master, copy, 3, true, audio);
+    EXPECT_EQ(run.flag, 0);
+    EXPECT_EQ(run.lines, (Lines{red("     ERROR Audio data difference"), normal("  FRAME: 1001"),
+                                red("     ERROR Audio data difference"), normal("  FRAME: 1002")}));
+    // The data sector before the audio keeps its fields' names.
+    at(copy, 0, 13) ^= 1;
+    EXPECT_EQ(compare(master, copy, 1, false, audio).lines,
+              (Lines{red("     ERROR Header field difference"), normal("  FRAME: 1000")}));
 }
 
 TEST(CompareBlock, ShortBuffersCompareNothing) {

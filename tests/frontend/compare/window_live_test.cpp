@@ -401,6 +401,38 @@ TEST_F(DifferentSizes, AnsweringYesComparesTheSmallerRangeAndKeepsTheSizeLines) 
     EXPECT_EQ(line.begin().fragment().charFormat().fontWeight(), QFont::Bold);
 }
 
+TEST_F(DifferentSizes, ChangedCopyDiscStartsTheRangeAfresh) {
+    clickCompare();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(edit("setmax")->text().toStdString(), "100");
+    // Another disc in the copy drive: the range left by the small one would
+    // end the next compare short of the master's tracks.
+    action("opendrive1")->trigger();
+    action("closedrive1")->trigger();
+    EXPECT_EQ(edit("setmax")->text().toInt(), leadOut("master"));
+    EXPECT_EQ(edit("Setmin")->text().toStdString(), "0");
+}
+
+TEST_F(TwoDiscs, NoDiscInEitherDriveIsSaidAndStartsNothing) {
+    struct Side {
+        const char* open;
+        const char* close;
+        const char* said;
+    };
+    for (const Side& side : {Side{"opendrive1", "closedrive1", "Copy Disc: No disc in drive"},
+                             Side{"open_s", "close_s", "Master Disc: No disc in drive"}}) {
+        action(side.open)->trigger();
+        // The media poll sees the empty drive.
+        ASSERT_TRUE(waitFor([this] { return results().contains("Size: 0"); })) << side.open;
+        told_.clear();
+        clickCompare();
+        EXPECT_FALSE(form_->Running());
+        EXPECT_EQ(told_, std::vector<std::string>{side.said});
+        EXPECT_FALSE(results().contains("Testing from")) << results().toStdString();
+        action(side.close)->trigger();
+    }
+}
+
 class OneDrive : public WindowLive {};
 
 TEST_F(OneDrive, CopySideIsHiddenAndCompareStaysOff) {

@@ -295,6 +295,14 @@ TEST_F(PlayerTest, CdExtraPlaysAndStepsOnlyOverItsAudioSession) {
     EXPECT_TRUE(sent(0x151C).empty()) << "30 s on is past the audio";
     EXPECT_EQ(sent(0x1523).size(), 1u);
     EXPECT_EQ(form().StatusLabel->text().toStdString(), "Stopped");
+
+    // Next on the last audio track goes round to the first, not onto the data.
+    drive_.status = 17;
+    drive_.track = 2;
+    forget();
+    click(form().SpeedButtonNext);
+    EXPECT_EQ(form().CurTrkLabel->text().toStdString(), "1");
+    EXPECT_EQ(sent(0x151C).back(), (Lines{"5404", "2", "150", "4650"}));
 }
 
 TEST_F(PlayerTest, NextAndPreviousWrapOverTheAudioTracks) {

@@ -1,0 +1,75 @@
+#include "frontend/compare/track_spans.h"
+
+#include <algorithm>
+
+namespace kel::compare {
+namespace {
+
+// Within a session a track ends where the next one's pregap starts.
+constexpr std::int64_t kPregap = 150;
+
+bool endsSession(const frontend::CdTrackRecord& track, const frontend::CdTrackRecord& next) {
+    const std::int32_t end = track.EndLba;
+    return std::int64_t{end} + kPregap < next.StartLba && end >= track.StartLba;
+}
+
+}  // namespace
+
+std::vector<LbaSpan> SessionGaps(std::span<const frontend::CdTrackRecord> tracks) {
+    std::vector<LbaSpan> gaps;
+    for (std::size_t k = 0; k + 1 < tracks.size(); ++k) {
+        if (endsSession(tracks[k], tracks[k + 1])) {
+            gaps.push_back({tracks[k].EndLba, tracks[k + 1].StartLba});
+        }
+    }
+    return gaps;
+}
+
+std::vector<LbaSpan> UnreadableSpans(std::span<const frontend::CdTrackRecord> tracks,
+                                     std::span<const std::int32_t> writtenEnds) {
+    std::vector<LbaSpan> spans = SessionGaps(tracks);
+    for (std::size_t k = 0; k < tracks.size() && k < writtenEnds.size(); ++k) {
+        const std::int32_t written = writtenEnds[k];
+        const std::int32_t to = k + 1 < tracks.size() ? std::int32_t{tracks[k + 1].StartLba}
+                                                      : std::int32_t{tracks[k].EndLba};
+        if (written > tracks[k].StartLba && written < to) {
+            spans.push_back({written, to});
+        }
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const LbaSpan& a, const LbaSpan& b) { return a.from < b.from; });
+    std::vector<LbaSpan> merged;
+    for (const LbaSpan& span : spans) {
+        if (!merged.empty() && span.from <= merged.back().to) {
+            merged.back().to = std::max(merged.back().to, span.to);
+        } else {
+            merged.push_back(span);
+        }
+    }
+    return merged;
+}
+
+std::vector<LbaSpan> AudioSpans(std::span<const frontend::CdTrackRecord> tracks) {
+    std::vector<LbaSpan> spans;
+    for (std::size_t k = 0; k < tracks.size(); ++k) {
+        if (tracks[k].DataTrack) {
+            continue;
+        }
+        std::int32_t from = tracks[k].StartLba;
+        if (k > 0 && !endsSession(tracks[k - 1], tracks[k])) {
+            from = std::min<std::int32_t>(from, tracks[k - 1].EndLba);
+        }
+        const std::int32_t to = tracks[k].EndLba;
+        if (to > from) {
+            spans.push_back({from, to});
+        }
+    }
+    return spans;
+}
+
+bool InSpans(std::span<const LbaSpan> spans, std::int32_t lba) {
+    return std::any_of(spans.begin(), spans.end(),
+                       [lba](const LbaSpan& span) { return span.from <= lba && lba < span.to; });
+}
+
+}  // namespace kel::compare

@@ -1,0 +1,38 @@
+// Stretches of blocks the compare treats apart, from the client's track
+// records (as the table of contents filled them).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "frontend/common/cd_records.h"
+
+namespace kel::compare {
+
+struct LbaSpan {
+    std::int32_t from = 0;  // first block
+    std::int32_t to = 0;    // first block after it
+};
+
+// The blocks between the sessions of a multi-session disc: the lead-out of
+// one session, the lead-in of the next and its first track's pregap. No
+// drive reads them. One span wherever a track ends at its session's
+// lead-out, up to the next session's first track; in order.
+std::vector<LbaSpan> SessionGaps(std::span<const frontend::CdTrackRecord> tracks);
+
+// The blocks no drive reads, in order: the gaps between sessions and, where
+// `writtenEnds` (one per track, 0 when unknown) ends a track short of its end,
+// the blocks from there to the next track's start (a track-at-once run-out,
+// and the link and run-in blocks in the next track's pregap).
+std::vector<LbaSpan> UnreadableSpans(std::span<const frontend::CdTrackRecord> tracks,
+                                     std::span<const std::int32_t> writtenEnds);
+
+// The blocks of the audio tracks, each with the pregap before it when it is
+// not the first of its session; in order.
+std::vector<LbaSpan> AudioSpans(std::span<const frontend::CdTrackRecord> tracks);
+
+// Whether `lba` lies in one of the ordered `spans`.
+bool InSpans(std::span<const LbaSpan> spans, std::int32_t lba);
+
+}  // namespace kel::compare

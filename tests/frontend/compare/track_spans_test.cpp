@@ -1,0 +1,80 @@
+// The blocks between sessions and the audio tracks' blocks, from track
+// records as the table of contents fills them.
+#include "frontend/compare/track_spans.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kel::compare {
+
+bool operator==(const LbaSpan& a, const LbaSpan& b) {
+    return a.from == b.from && a.to == b.to;
+}
+
+namespace {
+
+struct Track {
+    std::int32_t start;
+    std::int32_t end;
+    bool data;
+};
+
+std::vector<frontend::CdTrackRecord> records(const std::vector<Track>& tracks) {
+    std::vector<frontend::CdTrackRecord> out(tracks.size());
+    for (std::size_t k = 0; k < tracks.size(); ++k) {
+        out[k].StartLba = tracks[k].start;
+        out[k].EndLba = tracks[k].end;
+        out[k].DataTrack = tracks[k].data ? 1 : 0;
+    }
+    return out;
+}
+
+struct SpansCase {
+    const char* disc;
+    std::vector<Track> tracks;
+    std::vector<LbaSpan> gaps;
+    std::vector<LbaSpan> audio;
+};
+
+TEST(TrackSpans, GapsBetweenSessionsAndAudioWithItsPregaps) {
+    const std::vector<SpansCase> cases{
+        {"audio", {{0, 1350, false}, {1500, 4000, false}}, {}, {{0, 1350}, {1350, 4000}}},
+        {"mixed mode: the audio's pregap follows the data track's end",
+         {{0, 5000, true}, {5150, 9000, false}},
+         {},
+         {{5000, 9000}}},
+        {"CD Extra: the data session's pregap lies in the gap",
+         {{0, 1350, false}, {1500, 4500, false}, {15900, 20000, true}},
+         {{4500, 15900}},
+         {{0, 1350}, {1350, 4500}}},
+        {"three data sessions",
+         {{0, 300, true}, {11700, 12000, true}, {18900, 19500, true}},
+         {{300, 11700}, {12000, 18900}},
+         {}},
+        {"audio opening a later session starts at its index 1",
+         {{0, 300, true}, {11700, 12000, false}},
+         {{300, 11700}},
+         {{11700, 12000}}},
+    };
+    for (const SpansCase& c : cases) {
+        const auto tracks = records(c.tracks);
+        EXPECT_EQ(SessionGaps(tracks), c.gaps) << c.disc;
+        EXPECT_EQ(AudioSpans(tracks), c.audio) << c.disc;
+    }
+}
+
+TEST(TrackSpans, UnreadableBlocksAreTheGapsAndWhatLiesBehindWrittenBlocks) {
+    // Two track-at-once sessions: each track's run-out, merged with the gap
+    // after it; a session of two tracks: the run-out and the next pregap.
+    const auto tracks =
+        records({{0, 300, true}, {11700, 12000, true}, {18900, 19350, true}, {19500, 20000, true}});
+    EXPECT_EQ(UnreadableSpans(tracks, std::vector<std::int32_t>{298, 11998, 19348, 19998}),
+              (std::vector<LbaSpan>{{298, 11700}, {11998, 18900}, {19348, 19500}, {19998, 20000}}));
+    // Written ends unknown (0) or outside the track leave the gaps alone.
+    EXPECT_EQ(UnreadableSpans(tracks, std::vector<std::int32_t>{0, 0, 25000, 0}),
+              (std::vector<LbaSpan>{{300, 11700}, {12000, 18900}}));
+}
+
+}  // namespace
+}  // namespace kel::compare
