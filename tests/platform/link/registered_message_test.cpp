@@ -99,10 +99,12 @@ TEST(RegisteredMessage, ProcessesRegisteringAtOnceTakeTheirTurns) {
     EXPECT_EQ(::pwrite(held, "alpha\n", 6, 0), 6);
     ::close(held);
 
+    // A peer's three ids in its order; 0 for one it never printed.
     auto idsOf = [](test::PeerProcess& peer) {
         std::vector<std::uint32_t> ids;
         for (int i = 0; i < 3; ++i) {
-            ids.push_back(static_cast<std::uint32_t>(std::stoul("0" + peer.readLine())));
+            const std::string line = peer.readLine();
+            ids.push_back(line.empty() ? 0 : static_cast<std::uint32_t>(std::stoul(line)));
         }
         return ids;
     };
