@@ -41,7 +41,7 @@ std::string Code(std::uint16_t code) {
 class DriveFaults : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = kel::test::makeUniqueFolder("kel-faults-");
+        folder_ = kel::test::makeSocketFolder("kel-faults-");
         ::setenv("KEL_LINK_DIR", (folder_ / "link").c_str(), 1);
         ::setenv("KEL_RUNTIME_DIR", (folder_ / "run").c_str(), 1);
         Write("small.iso", std::string(kSmallDisc * 2048, '\0'));

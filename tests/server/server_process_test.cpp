@@ -79,7 +79,7 @@ protected:
         if (std::system("command -v xorriso >/dev/null 2>&1") != 0) {
             GTEST_SKIP() << "xorriso is not installed; it makes the data track";
         }
-        folder_ = kel::test::makeUniqueFolder("kel-server-");
+        folder_ = kel::test::makeSocketFolder("kel-server-");
         ::setenv("KEL_LINK_DIR", (folder_ / "link").c_str(), 1);
         ::setenv("KEL_RUNTIME_DIR", (folder_ / "run").c_str(), 1);
         mixed_ = Build(kMixedRecipe, "mixed");

@@ -1,8 +1,10 @@
 // The main of every test binary. The programs' default runtime folder (drive
-// state files, link sockets, server logs) becomes one of this process's own,
-// removed when its tests end, so that a test run leaves nothing behind and no
-// two binaries meet in a shared folder. A case that needs a folder of its own
-// still sets KEL_RUNTIME_DIR; when it unsets it, the default leads here again.
+// state files, link sockets, server logs) and every per-user folder they or Qt
+// write in (home, configuration with the registry, data, cache) become this
+// process's own, removed when its tests end, so that a test run leaves nothing
+// behind, in the user's folders least of all, and no two binaries meet in a
+// shared folder. A case that needs a folder of its own still sets the
+// variable; when it unsets it, the default leads here again.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,12 +12,22 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 constexpr const char* kOwnerVariable = "KEL_TEST_RUNTIME_OWNER";
+
+constexpr std::pair<const char*, const char*> kUserFolders[] = {
+    {"HOME", "home"},
+    {"XDG_CONFIG_HOME", "config"},
+    {"XDG_DATA_HOME", "data"},
+    {"XDG_CACHE_HOME", "cache"},
+    {"XDG_STATE_HOME", "state"},
+    {"KEL_REGISTRY_DIR", "registry"},
+};
 
 }  // namespace
 
@@ -24,7 +36,7 @@ int main(int argc, char** argv) {
     // A death test's child runs this main again: it keeps its parent's folder.
     std::filesystem::path owned;
     if (std::getenv(kOwnerVariable) == nullptr) {
-        owned = kel::test::makeUniqueFolder("kel-run-");
+        owned = kel::test::makeSocketFolder("kel-run-");
         if (owned.empty()) {
             std::fprintf(stderr, "cannot make a runtime folder for the tests\n");
             return 1;
@@ -32,6 +44,9 @@ int main(int argc, char** argv) {
         ::setenv(kOwnerVariable, owned.c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", owned.c_str(), 1);
         ::setenv("KEL_RUNTIME_DIR", (owned / "kel").c_str(), 1);
+        for (const auto& [variable, folder] : kUserFolders) {
+            ::setenv(variable, (owned / folder).c_str(), 1);
+        }
     }
     const int result = RUN_ALL_TESTS();
     if (!owned.empty()) {

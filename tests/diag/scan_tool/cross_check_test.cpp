@@ -49,9 +49,12 @@ std::string Quoted(const fs::path& path) {
 class ScanCrossCheck : public ::testing::Test {
 protected:
     // The command's standard output; the test fails on a non-zero status.
+    // The shell reads the command from a file: one that copies thousands of
+    // files is longer than the kernel lets a single argument be.
     std::string Output(const std::string& command) {
+        const fs::path script = folder_.write("command.sh", command + "\n");
         const fs::path out = folder_ / "command.out";
-        const int status = std::system(("(" + command + ") > " + Quoted(out)).c_str());
+        const int status = std::system(("sh " + Quoted(script) + " > " + Quoted(out)).c_str());
         EXPECT_EQ(status, 0) << command;
         std::ifstream in(out, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};

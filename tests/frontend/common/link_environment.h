@@ -22,7 +22,7 @@ public:
 private:
     LinkEnvironment();
 
-    TempFolder folder_;
+    TempFolder folder_{TempFolder::ForSockets{}};
     std::unique_ptr<QCoreApplication> app_;
 };
 

@@ -183,6 +183,8 @@ TEST_P(LiveServerWithABadDrive, TheGoodDriveKeepsItsLetter) {
     fs::path source = discs_ / "missing.cue";
     if (bad.device) {
         source = discs_ / (std::string(bad.name) + "-sg9");
+        // The discs folder outlives the case: a repeated run finds the link.
+        fs::remove(source);
         fs::create_symlink("/dev/null", source);
     }
     const char goodLetter = bad.letter == 'D' ? 'E' : 'D';

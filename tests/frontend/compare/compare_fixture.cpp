@@ -14,7 +14,7 @@ namespace {
 // One set of link and runtime folders for the whole process, made before
 // the first link window.
 const fs::path& processFolder() {
-    static frontend::testing::TempFolder folder;
+    static frontend::testing::TempFolder folder{frontend::testing::TempFolder::ForSockets{}};
     static bool once = [] {
         ::setenv("KEL_LINK_DIR", (folder.path() / "link").c_str(), 1);
         ::setenv("KEL_RUNTIME_DIR", (folder.path() / "run").c_str(), 1);

@@ -72,7 +72,7 @@ protected:
         return true;
     }
 
-    test::TempFolder folder_;
+    test::TempFolder folder_{test::TempFolder::ForSockets{}};
     fs::path run_ = folder_.path() / "run";
     QProcess kel_;
 };

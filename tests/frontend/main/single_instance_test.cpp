@@ -17,7 +17,7 @@ class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override { testing::WidgetEnvironment::get(); }
     QString folder() const { return QString::fromStdString(folder_.path().string()); }
-    testing::TempFolder folder_;
+    testing::TempFolder folder_{testing::TempFolder::ForSockets{}};
 };
 
 TEST_F(SingleInstanceTest, ALaterStartGivesWayAndRaisesTheFirst) {

@@ -20,7 +20,7 @@ public:
 
 private:
     WidgetEnvironment();
-    TempFolder folder_;
+    TempFolder folder_{TempFolder::ForSockets{}};
     // Never destroyed: tearing Qt's input devices down in the exit handlers
     // crashes, and the process ends right after anyway.
     QApplication* app_ = nullptr;

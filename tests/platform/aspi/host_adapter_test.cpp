@@ -248,7 +248,7 @@ TEST_F(HostAdapterTest, ADriveThatWentAwayIsOpenedAgainForTheNextCommand) {
 // A reset posted behind a command completes only once that command has.
 TEST_F(HostAdapterTest, APostedResetWaitsForTheCommandBeforeIt) {
     auto held = std::make_shared<HeldDrive>();
-    HostAdapter adapter({openerOf(held)});
+    HostAdapter adapter({openerOf(held), openerOf(drive_)});
     SrbExecScsiCmd srb = command(0x28, SRB_DIR_IN | SRB_EVENT_NOTIFY, buffer_);
     EXPECT_EQ(adapter.send(&srb), SS_PENDING);
     held->waitForArrivals(1);
@@ -256,7 +256,12 @@ TEST_F(HostAdapterTest, APostedResetWaitsForTheCommandBeforeIt) {
     reset.head.SRB_Flags = SRB_EVENT_NOTIFY;
     reset.SRB_PostProc = event_.handle();
     EXPECT_EQ(adapter.send(&reset), SS_PENDING);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A reset of the idle drive, posted later, has ended: had this one not
+    // waited, it would have ended first.
+    auto idle = reset;
+    idle.SRB_Target = 1;
+    EXPECT_EQ(adapter.send(&idle), SS_PENDING);
+    ASSERT_EQ(waitForEnd(idle.head), SS_COMP);
     EXPECT_EQ(statusOf(reset.head), SS_PENDING);
     held->release(1);
     waitForEnd(reset.head);

@@ -1,7 +1,7 @@
 // A second process for the link tests.
 //   link_peer serve              prints its window handle, answers until told to quit
 //   link_peer client HANDLE N    makes N request/reply round trips with a server peer
-//   link_peer ids                prints the ids of the link's four message names
+//   link_peer ids NAME...        prints the id of each name, registered in order
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,12 +108,11 @@ int main(int argc, char** argv) {
                                  std::atoi(argv[3]));
     }
     if (mode == "ids") {
-        for (const char* name :
-             {"KEL.CD.Handshake", "KEL.CD.sendData", "KEL.CD.returnData", "KEL.CD.close"}) {
-            std::printf("%u\n", kel::link::registerMessage(name));
+        for (int i = 2; i < argc; ++i) {
+            std::printf("%u\n", kel::link::registerMessage(argv[i]));
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: link_peer serve | client HANDLE COUNT | ids\n");
+    std::fprintf(stderr, "usage: link_peer serve | client HANDLE COUNT | ids NAME...\n");
     return 2;
 }

@@ -107,7 +107,7 @@ void PeerProcess::kill() {
 }
 
 ScopedLinkDir::ScopedLinkDir() {
-    path_ = kel::test::makeUniqueFolder("kel-link-");
+    path_ = kel::test::makeSocketFolder("kel-link-");
     if (path_.empty()) {
         throw std::runtime_error("mkdtemp");
     }

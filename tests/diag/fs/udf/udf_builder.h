@@ -64,6 +64,8 @@ inline Bytes Fid(const std::string& name, std::int32_t icb, std::uint8_t charact
 struct Extent {
     std::int32_t position;
     std::uint32_t length;
+    // Of a long descriptor only.
+    std::uint16_t partition = 0;
 };
 
 class UdfBuilder {
@@ -118,7 +120,8 @@ public:
         Put32(b, 404, static_cast<std::uint32_t>(root));
         Seal(b, id, static_cast<std::uint32_t>(at));
     }
-    // A file entry with short descriptors (type 0) or long ones (type 1).
+    // A file entry with short descriptors (type 0) or long ones (type 1),
+    // which also name their partition.
     void fileEntry(std::int32_t at, std::uint8_t fileType, std::uint32_t length,
                    const std::vector<Extent>& extents, int type = 0) {
         auto b = logical(at);
@@ -135,6 +138,9 @@ public:
         for (std::size_t i = 0; i < extents.size(); ++i) {
             Put32(b, 176 + i * size, extents[i].length);
             Put32(b, 176 + i * size + 4, static_cast<std::uint32_t>(extents[i].position));
+            if (type == 1) {
+                Put16(b, 176 + i * size + 8, extents[i].partition);
+            }
         }
         Seal(b, 261, static_cast<std::uint32_t>(at));
     }

@@ -57,6 +57,22 @@ TEST_F(UdfVat, TableAtTheNextWritableAddressIsFoundBackwards) {
     EXPECT_NE(log().find("VAT search, looking at 1000 for 256."), std::string::npos);
 }
 
+// A long descriptor names the partition of its blocks: a file's data in the
+// virtual partition lies where the table sends it, not at the same number in
+// the physical one.
+TEST_F(UdfVat, LongDescriptorsOfTheVirtualPartitionGoThroughTheTable) {
+    WriteVat(udf_, 700, {0, 90, 2, 3, 4, 150});
+    udf_.directory(90, 2, {Fid("", 90, 0x0A), Fid("README.TXT", 3, 0, 1)});
+    udf_.fileEntry(3, 5, 100, {{5, 100, 1}}, 1);
+    udf_.data(150, Bytes(100, 'v'));
+    track_.nextWritable = 1008;
+    ASSERT_TRUE(read());
+    const FileNode* file = child(track_.root, "README.TXT");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->startBlock, 450);
+    EXPECT_EQ(file->size, 100u);
+}
+
 TEST_F(UdfVat, TableElsewhereIsFoundByTheForwardSearch) {
     WriteVat(udf_, 200, {0, 90, 2, 3});
     track_.nextWritable = 1008;

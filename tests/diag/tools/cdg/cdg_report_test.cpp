@@ -232,11 +232,13 @@ TEST(CdgRecordFileLife, FilesOfRunsThatAreGoneAreRemovedAtStart) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // Another player: it makes its file, tells its name, and ends without
-        // cleaning up when told to.
+        // Another player: it makes its file, tells its name (without the
+        // folder, whose length is the temporary folder's), and ends without
+        // cleaning up when told to, or when this test ends without telling.
+        ::close(toChild[1]);
         std::string theirs;
         auto file = CdgRecordFile::Create(where, theirs);
-        theirs.resize(file ? theirs.size() : 0);
+        theirs = file ? std::filesystem::path(theirs).filename().string() : std::string();
         theirs.resize(64, '\0');
         char go = 0;
         const bool ok = ::write(fromChild[1], theirs.data(), theirs.size()) == 64 &&
@@ -245,7 +247,7 @@ TEST(CdgRecordFileLife, FilesOfRunsThatAreGoneAreRemovedAtStart) {
     }
     char name[64] = {};
     ASSERT_EQ(::read(fromChild[0], name, sizeof name), 64);
-    const std::filesystem::path theirs = name;
+    const std::filesystem::path theirs = folder / name;
     ASSERT_TRUE(std::filesystem::exists(theirs));
     std::ofstream(folder / "CXG00AB.TMP") << "left by a crash";
     for (const char* other : {"CXG00AB.TXT", "MOV0001.TMP", "CXGZZZZ.TMP", "CXG00ABC.TMP"}) {

@@ -19,6 +19,8 @@ class GatedOutput final : public audio::WaveOutput {
 public:
     bool write(std::span<const std::int16_t>) override {
         std::unique_lock lock(mutex_);
+        ++started_;
+        changed_.notify_all();
         changed_.wait(lock, [this] { return allowed_ > 0; });
         --allowed_;
         return true;
@@ -33,11 +35,18 @@ public:
         }
         changed_.notify_all();
     }
+    // Waits until the output's thread has begun its `count`th write: it has
+    // finished with every round before.
+    bool waitForWrite(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return started_ >= count; });
+    }
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int allowed_ = 0;
+    int started_ = 0;
 };
 
 template <typename Condition>
@@ -69,8 +78,8 @@ TEST(CdgWaveOut, ABufferWrittenAgainStaysPendingUntilItsNewRoundPlays) {
     out.Write(3, audio);
     EXPECT_FALSE(out.Done(3));
     gate.allow();
-    ASSERT_TRUE(within(std::chrono::seconds(5), [&] { return told.load() == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(gate.waitForWrite(2)) << "the first round ended";
+    EXPECT_EQ(told.load(), 1);
     EXPECT_FALSE(out.Done(3)) << "the second round has not played";
     gate.allow();
     EXPECT_TRUE(within(std::chrono::seconds(5), [&] { return out.Done(3); }));
