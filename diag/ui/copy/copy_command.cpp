@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "diag/device/device_access.h"
+#include "diag/disc/track_info.h"
 #include "diag/state/options.h"
 #include "diag/state/program_flags.h"
 #include "diag/ui/copy/copy_dialogs.h"
@@ -112,8 +113,10 @@ void CopyDirectoryCommand(QWidget* owner, const Panes& panes) {
         return;
     }
     // An audio track, the lead-out or an unknown data track stands in the
-    // tree as a single node with nothing below it to copy.
-    if (!IsDirectory(*node)) {
+    // tree as a single node with nothing below it to copy; a blank disc's
+    // node is a folder only for the tree's sake.
+    const bool blank = node->track != nullptr && (node->track->flags & track_flags::kBlank) != 0;
+    if (!IsDirectory(*node) || blank) {
         ShowMessage(10014, node->name);
         return;
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <string>
 #include <system_error>
 
@@ -22,18 +21,6 @@ constexpr int kMaxDepth = 64;
 
 bool IsRoot(const FileNode& node) {
     return node.parent == nullptr;
-}
-
-bool IsFull(const std::error_code& error) {
-    return error == std::errc::no_space_on_device ||
-           (error.category() == std::generic_category() && error.value() == EDQUOT);
-}
-
-std::string TargetFailure(const std::error_code& error) {
-    if (IsFull(error)) {
-        return "the target is full";
-    }
-    return error ? "it cannot be written (" + error.message() + ")" : "it cannot be written";
 }
 
 class TreeCopy {
@@ -99,7 +86,7 @@ private:
         }
         std::error_code made;
         if (!fs::create_directory(path, made) && !fs::is_directory(path, error)) {
-            if (IsFull(made)) {
+            if (IsFullTarget(made)) {
                 stopAt(path, made);
             } else {
                 problem(path, "the folder cannot be made");
@@ -129,7 +116,7 @@ private:
         }
         PartFile out(path);
         if (!out.ok()) {
-            if (IsFull(out.error())) {
+            if (IsFullTarget(out.error())) {
                 stopAt(path, out.error());
             } else {
                 problem(path, "it cannot be written");

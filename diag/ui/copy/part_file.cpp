@@ -14,6 +14,18 @@ std::optional<std::uint64_t>& room() {
 
 }  // namespace
 
+bool IsFullTarget(const std::error_code& error) {
+    return error == std::errc::no_space_on_device ||
+           (error.category() == std::generic_category() && error.value() == EDQUOT);
+}
+
+std::string TargetFailure(const std::error_code& error) {
+    if (IsFullTarget(error)) {
+        return "the target is full";
+    }
+    return error ? "it cannot be written (" + error.message() + ")" : "it cannot be written";
+}
+
 void LimitPartFileRoom(std::optional<std::uint64_t> bytes) {
     room() = bytes;
 }

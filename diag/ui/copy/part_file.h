@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <span>
+#include <string>
 #include <system_error>
 
 namespace kel::diag {
@@ -41,6 +42,11 @@ private:
     bool committed_ = false;
     std::error_code error_;
 };
+
+// Whether the target ran out of room (or of the user's quota).
+bool IsFullTarget(const std::error_code& error);
+// Why a target failed a write, as the copy's summary says it.
+std::string TargetFailure(const std::error_code& error);
 
 // Tests stand in for a small target: after `bytes` more bytes every write
 // fails as on a full disk; nothing lifts the limit.

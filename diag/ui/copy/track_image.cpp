@@ -48,10 +48,16 @@ CopyOutcome CopyBlocksToImage(CdDevice& device, const ImageRange& range,
     if (range.raw) {
         SwitchRaw(device, range, false);
     }
-    if (!written || (!outcome.stopped && !out.Commit())) {
-        outcome.problems.push_back(name + ": it cannot be written");
-    } else if (!outcome.stopped) {
-        outcome.files = 1;
+    if (written && !outcome.stopped) {
+        written = out.Commit();
+        outcome.files = written ? 1 : 0;
+    }
+    if (!written) {
+        // The image is the copy's only entry: a target that fails it
+        // stops the copy there, and the summary says why.
+        outcome.stopped = true;
+        outcome.stoppedAt = name;
+        outcome.stopReason = TargetFailure(out.error());
     }
     return outcome;
 }

@@ -457,6 +457,19 @@ TEST_F(FileCopy, AFullTargetStopsTheCopyAndNamesWhatItDidNotReach) {
     EXPECT_EQ(outcome.files, static_cast<std::uint64_t>(std::count_if(
                                  copied.begin(), copied.end(),
                                  [](const auto& entry) { return entry.second != "<folder>"; })));
+
+    // A track image is a copy of one entry: the same stop and reason.
+    fs::create_directories(folder_ / "image");
+    LimitPartFileRoom(6000);
+    const CopyOutcome image = CopyBlocksToImage(*device_, {track_.start + 16, 4, false, false},
+                                                folder_ / "image/track.iso", settings_, answers_);
+    EXPECT_TRUE(image.stopped);
+    EXPECT_EQ(image.stoppedAt, "track.iso");
+    EXPECT_EQ(image.stopReason, "the target is full");
+    EXPECT_TRUE(image.problems.empty());
+    EXPECT_TRUE(image.notCopied.empty());
+    EXPECT_EQ(image.files, 0u);
+    EXPECT_TRUE(fs::is_empty(folder_ / "image")) << "no half-written image";
 }
 
 TEST_F(FileCopy, CopyPromptAsksBeforeReplacingAFile) {

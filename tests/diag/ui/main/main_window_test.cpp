@@ -73,6 +73,35 @@ protected:
         }
     }
 
+    // The node the scan of `recipe`'s disc selects first, with its track.
+    const FileNode* scannedFirstNode(const std::string& recipe) {
+        const auto built = testing::BuildDisc(recipe, folder_ / "disc.recipe", folder_ / "out");
+        EXPECT_TRUE(built);
+        if (!built) {
+            return nullptr;
+        }
+        driveHolding(built->descriptor);
+        window_->show();
+        EXPECT_TRUE(StartScanDisc());
+        waitForScan();
+        const FileNode* selected = window_->panes()->SelectedTreeNode();
+        EXPECT_TRUE(selected != nullptr && selected->track != nullptr);
+        messages_.clear();
+        return selected != nullptr && selected->track != nullptr ? selected : nullptr;
+    }
+
+    // Copy directory on the selected node; true when it asked for a folder.
+    bool copyDirectoryAsksForAFolder() {
+        bool chosen = false;
+        SetCopyTargetChooser([&](QWidget*, bool) {
+            chosen = true;
+            return folder_.path().string();
+        });
+        window_->OnMainCommand(99);
+        SetCopyTargetChooser({});
+        return chosen;
+    }
+
     bool menuEnabled(int id) const { return window_->menu().item(id)->isEnabled(); }
     bool buttonEnabled(int id) const { return window_->toolbar()->button(id)->isEnabled(); }
 
@@ -368,31 +397,15 @@ TEST_F(MainWindowTest, TheContextMenusCopyUnderTheBusyFlag) {
 // front of it as an audio track of its own and selects it first. Its node
 // holds no files to copy, and its CD+G graphics are those of the track.
 TEST_F(MainWindowTest, ThePregapBeforeTheFirstTrackOffersWhatTheTrackHolds) {
-    const auto built = testing::BuildDisc(
+    const FileNode* selected = scannedFirstNode(
         "[disc]\nname = late\nlayout = audio\n[audio]\npregap = 2s\nlength = 3s\n"
-        "cdg = memory-preset colour=1\n",
-        folder_ / "late.recipe", folder_ / "out");
-    ASSERT_TRUE(built);
-    driveHolding(built->descriptor);
-    window_->show();
-    ASSERT_TRUE(StartScanDisc());
-    waitForScan();
-    const FileNode* selected = window_->panes()->SelectedTreeNode();
+        "cdg = memory-preset colour=1\n");
     ASSERT_NE(selected, nullptr);
-    ASSERT_NE(selected->track, nullptr);
     ASSERT_NE(selected->track->flags & track_flags::kImplicitFromBlockZero, 0u);
-    messages_.clear();
 
-    bool chosen = false;
-    SetCopyTargetChooser([&](QWidget*, bool) {
-        chosen = true;
-        return folder_.path().string();
-    });
-    window_->OnMainCommand(99);
-    SetCopyTargetChooser({});
+    EXPECT_FALSE(copyDirectoryAsksForAFolder()) << "no folder is asked for, no empty file written";
     ASSERT_EQ(messages_, std::vector<int>{10014});
     EXPECT_EQ(texts_.back().rfind("\"Audio 0.02\" is not a folder", 0), 0u) << texts_.back();
-    EXPECT_FALSE(chosen) << "no folder is asked for, no empty file written";
 
     messages_.clear();
     const std::filesystem::path played = folder_ / "cdg.wav";
@@ -401,6 +414,19 @@ TEST_F(MainWindowTest, ThePregapBeforeTheFirstTrackOffersWhatTheTrackHolds) {
     EXPECT_TRUE(messages_.empty()) << texts_.back();
     EXPECT_EQ(std::filesystem::file_size(played), 44u + 225u * 2352u)
         << "the 3 seconds of track 1, not the 2 of its pregap";
+}
+
+// A blank disc's node stands in the tree as a folder, but it holds nothing
+// to copy: no folder is asked for, and the user is told why.
+TEST_F(MainWindowTest, CopyDirectoryOnABlankDiscSaysThereIsNothingToCopy) {
+    const FileNode* selected =
+        scannedFirstNode("[disc]\nname = blank\nmedium = cd-r\nstate = blank\n");
+    ASSERT_NE(selected, nullptr);
+    ASSERT_NE(selected->track->flags & track_flags::kBlank, 0u);
+
+    EXPECT_FALSE(copyDirectoryAsksForAFolder());
+    ASSERT_EQ(messages_, std::vector<int>{10014});
+    EXPECT_EQ(texts_.back().rfind("\"Blank disc (", 0), 0u) << texts_.back();
 }
 
 // The Q export lets window messages through while it reads: meanwhile the
