@@ -4,7 +4,7 @@
 // Damage policy: nothing that a damaged directory hides goes unreported. A
 // block that cannot be read is skipped and counted; a record that cannot
 // hold its own fields is skipped by its length and counted, or, when that
-// length cannot be trusted either, ends its block; a directory is read no
+// length cannot be trusted either, by the next sound record; a directory is read no
 // further than the track and the volume, its own . record, and the next
 // directory's first block allow, and what was cut is counted; a folder that
 // names a directory already read is not read again and is counted. A block
@@ -122,6 +122,10 @@ void noteCutOff(IsoScan& scan, const FileNode& folder, std::int64_t blocks) {
     damage.blocksCutOff += blocks;
 }
 
+bool onlyPadding(Bytes rest) {
+    return std::all_of(rest.begin(), rest.end(), [](std::uint8_t b) { return b == 0; });
+}
+
 // Whether a damaged record's length may still be trusted: it leads to the
 // block's end, to nothing but padding, or to a record whose both-byte-order
 // fields agree, which garbage rarely does.
@@ -130,11 +134,34 @@ bool nextRecordSound(Bytes block, std::size_t next) {
         return true;
     }
     const Bytes rest = block.subspan(next);
-    if (std::all_of(rest.begin(), rest.end(), [](std::uint8_t b) { return b == 0; })) {
+    if (onlyPadding(rest)) {
         return true;
     }
     const std::size_t length = rest[0];
     return length <= rest.size() && iso::IsSoundRecord(rest.first(length));
+}
+
+// Where the walk goes on after a record whose length is damaged: the next
+// record after it that is sound, names a volume in its set, and leads to
+// padding or another sound record. System use data such as Rock Ridge's
+// both-byte-order numbers passes for a sound record alone. Writers that pad
+// records to an even length are not the only ones, so every offset is tried.
+std::size_t nextSoundRecordAfter(Bytes block, std::size_t damaged) {
+    constexpr std::size_t kVolumeSequence = 28;
+    for (std::size_t at = damaged + 1; at + iso::record::kIdentifier < block.size(); ++at) {
+        const std::size_t length = block[at];
+        if (length <= iso::record::kIdentifier || at + length > block.size()) {
+            continue;
+        }
+        const Bytes record = block.subspan(at, length);
+        const std::uint16_t sequence = Le16(record, kVolumeSequence);
+        const unsigned bigEndian = record[kVolumeSequence + 2] << 8 | record[kVolumeSequence + 3];
+        if (iso::IsSoundRecord(record) && sequence != 0 && sequence == bigEndian &&
+            nextRecordSound(block, at + length)) {
+            return at;
+        }
+    }
+    return block.size();
 }
 
 FileNode* readDirectory(IsoScan& scan, const DirectoryKind& kind, FileNode& directory,
@@ -254,23 +281,27 @@ bool DirectoryWalk::firstRecordPlausible(Bytes block) const {
 
 bool DirectoryWalk::walkBlock(Bytes block, std::int64_t blockNumber) {
     std::size_t pos = 0;
-    while (pos < iso::kBlockSize) {
+    while (pos < iso::kBlockSize && !stopRequested()) {
         const std::size_t length = block[pos];
-        if (length == 0 || stopRequested()) {
+        if (length == 0 && onlyPadding(block.subspan(pos))) {
             break;
         }
-        if (pos + length > iso::kBlockSize) {
+        // A zero length with records after it, or one that runs past the
+        // block, is damaged itself: the records after it are still found.
+        if (length == 0 || pos + length > iso::kBlockSize) {
             noteDamagedRecord(blockNumber, pos);
-            break;
+            pos = nextSoundRecordAfter(block, pos);
+            continue;
         }
         const auto record =
             iso::ParseDirectoryRecord(block.subspan(pos, length), kind_.flagsOffset);
         if (!record) {
             noteDamagedRecord(blockNumber, pos);
-            if (!nextRecordSound(block, pos + length)) {
-                break;
-            }
-        } else if (!takeRecord(*record)) {
+            pos = nextRecordSound(block, pos + length) ? pos + length
+                                                       : nextSoundRecordAfter(block, pos);
+            continue;
+        }
+        if (!takeRecord(*record)) {
             return false;
         }
         pos += length;

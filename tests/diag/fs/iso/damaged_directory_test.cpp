@@ -39,13 +39,12 @@ TEST_F(DamagedDirectory, RecordTooShortForItsIdentifier) {
     struct Case {
         std::optional<std::uint8_t> recordLength;
         std::uint8_t identifierLength;
-        bool afterListed;
     };
     const Case cases[] = {
-        {40, 14, false},
-        {20, 14, false},
-        {1, 14, false},
-        {std::nullopt, 200, true},
+        {40, 14},
+        {20, 14},
+        {1, 14},
+        {std::nullopt, 200},
     };
     for (const Case& c : cases) {
         ImageBuilder image = BasicImage();
@@ -63,10 +62,9 @@ TEST_F(DamagedDirectory, RecordTooShortForItsIdentifier) {
         image.block(20)[at + 32] = c.identifierLength;
         messages_.clear();
         ASSERT_TRUE(read(image));
-        std::vector<std::string> expected{"", "\1", "FIRST.TXT;1"};
-        if (c.afterListed) {
-            expected.push_back("AFTER.TXT;1");
-        }
+        // Whether or not the bad record's length can be trusted, the
+        // records after it are found.
+        const std::vector<std::string> expected{"", "\1", "FIRST.TXT;1", "AFTER.TXT;1"};
         EXPECT_EQ(names(root()), expected) << "record length " << int{c.recordLength.value_or(0)};
         ASSERT_EQ(messageIds(), std::vector<int>{281});
         EXPECT_NE(messages_[0].text.find("1 damaged directory records were found on track 1 and "
@@ -134,6 +132,9 @@ TEST_F(DamagedDirectory, DirectoryEndsWithTheTrackAndTheVolume) {
         std::vector<Entry> records = DotEntries(20, 20);
         records[0].size = c.rootSize;
         image.directory(20, records);
+        // Block 21 held the sample's SUB directory, whose records after the
+        // one written here would be found as remnants.
+        std::fill(image.block(21).begin(), image.block(21).end(), 0);
         for (std::uint32_t b = 21; b < 40; ++b) {
             image.directory(b, {Entry{"X" + std::to_string(b) + ".TXT;1", 30, 1}});
         }
