@@ -335,8 +335,7 @@ bool DirectoryWalk::takeRecord(const DirectoryRecord& record) {
     const std::int64_t start = AdjustedBlock(scan_, record.extent, kind_.addShift);
     node->startBlock = static_cast<std::int32_t>(start);
     node->size = record.dataLength;
-    const Bytes date = iso::Field(record.bytes, iso::record::kDate, iso::record::kDateLength);
-    std::copy(date.begin(), date.end(), node->recordingDate.begin());
+    TakeRecordingDate(record.bytes, *node);
     if (!IsDotEntry(*node)) {
         ++directory_.count;
     }
