@@ -208,6 +208,13 @@ FileNode* DirectoryWalk::read(std::int64_t firstBlock, std::uint32_t size) {
         if (Options().logWriteThrough) {
             DumpSector(data, static_cast<int>(block), kind_.dumpTitle);
         }
+        // Every ISO 9660 and Joliet directory opens with its . record; a
+        // first block without one is not this folder's directory, and what
+        // the folder holds is lost.
+        if (i == 0 && !kind_.checkEveryFirstRecord && !iso::HasDotIdentifier(data)) {
+            noteDamagedRecord(block, 0);
+            break;
+        }
         if (data[0] == 0) {
             break;
         }

@@ -297,6 +297,9 @@ const IsoDamage kIsoDamages[] = {
      }},
     // A folder that points at the directory holding it.
     {"LoopingFolder", [](IsoVolume& v) { PutBoth32(v.record("Docs"), kExtent, v.tree.rootBlock); }},
+    // A folder whose extent leads to the system area's zeros, not to a
+    // directory of its own.
+    {"FolderOffItsDirectory", [](IsoVolume& v) { PutBoth32(v.record("Docs/Deep"), kExtent, 0); }},
     {"ZeroFolderSize", [](IsoVolume& v) { PutBoth32(v.record("Docs"), kDataLength, 0); }},
     {"AbsurdFolderSize",
      [](IsoVolume& v) { PutBoth32(v.record("Docs"), kDataLength, kAbsurdFolderSize); }},

@@ -129,12 +129,14 @@ TEST_F(DamagedDirectory, DirectoryEndsWithTheTrackAndTheVolume) {
     for (const Case& c : cases) {
         ImageBuilder image = BasicImage();
         image.descriptor(16, "TESTVOL", c.volumeBlocks, 20, c.rootSize, 18);
+        // The sample's root and SUB directory are replaced whole: records
+        // of theirs left after the ones written here would still be found.
+        for (std::uint32_t b : {20u, 21u}) {
+            std::fill(image.block(b).begin(), image.block(b).end(), 0);
+        }
         std::vector<Entry> records = DotEntries(20, 20);
         records[0].size = c.rootSize;
         image.directory(20, records);
-        // Block 21 held the sample's SUB directory, whose records after the
-        // one written here would be found as remnants.
-        std::fill(image.block(21).begin(), image.block(21).end(), 0);
         for (std::uint32_t b = 21; b < 40; ++b) {
             image.directory(b, {Entry{"X" + std::to_string(b) + ".TXT;1", 30, 1}});
         }
