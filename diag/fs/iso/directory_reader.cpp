@@ -99,6 +99,11 @@ private:
     // The last record was flagged multi-extent: the next one continues it.
     bool continuation_ = false;
     bool overclaimNoted_ = false;
+    // The directory's . record has both halves of its both-byte-order
+    // fields agree, as careful writers record every record: one that does
+    // not is taken for damage, such as the middle of a record that a wrong
+    // length led into.
+    bool soundWriter_ = false;
 };
 
 std::int64_t blocksFor(std::uint32_t size) {
@@ -215,7 +220,9 @@ FileNode* DirectoryWalk::read(std::int64_t firstBlock, std::uint32_t size) {
             noteDamagedRecord(block, 0);
             break;
         }
-        if (data[0] == 0) {
+        // A block of nothing but padding ends the directory; a cleared first
+        // length byte does not hide the records after it.
+        if (onlyPadding(data)) {
             break;
         }
         if (i > 0 && iso::HasDotIdentifier(data)) {
@@ -229,6 +236,8 @@ FileNode* DirectoryWalk::read(std::int64_t firstBlock, std::uint32_t size) {
             break;
         }
         if (i == 0) {
+            soundWriter_ =
+                iso::IsSoundRecord(data.first(std::min<std::size_t>(data[0], data.size())));
             blocks = ownBlocks(data, blocks, size);
         }
         if (!walkBlock(data, block)) {
@@ -302,7 +311,7 @@ bool DirectoryWalk::walkBlock(Bytes block, std::int64_t blockNumber) {
         }
         const auto record =
             iso::ParseDirectoryRecord(block.subspan(pos, length), kind_.flagsOffset);
-        if (!record) {
+        if (!record || (soundWriter_ && !iso::IsSoundRecord(record->bytes))) {
             noteDamagedRecord(blockNumber, pos);
             pos = nextRecordSound(block, pos + length) ? pos + length
                                                        : nextSoundRecordAfter(block, pos);

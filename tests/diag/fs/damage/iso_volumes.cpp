@@ -287,9 +287,18 @@ const IsoDamage kIsoDamages[] = {
          record[kIdentifierLength] = 200;
          record[kRecordLength] = 40;
      }},
+    // A record's length too long by a few bytes: it leads into the middle
+    // of the next record, whose bytes are no record.
+    {"LengthTooLong", [](IsoVolume& v) { v.record("Big/File05.txt")[kRecordLength] += 10; }},
     // A record's length byte cleared: it looks like the padding that ends
     // a block, but the records after it are intact.
-    {"ZeroRecordLength", [](IsoVolume& v) { v.record("Big/File05.txt")[kRecordLength] = 0; }},
+    {"ZeroRecordLength",
+     [](IsoVolume& v) {
+         v.record("Big/File05.txt")[kRecordLength] = 0;
+         // And the first record of the folder's second block.
+         const std::uint32_t second = v.tree.folderBlock.at("Big") + 1;
+         v.at(second, 0)[kRecordLength] = 0;
+     }},
     // The disc ends one block into the last folder.
     {"CutOffDirectory",
      [](IsoVolume& v) {

@@ -129,11 +129,6 @@ TEST_F(DamagedDirectory, DirectoryEndsWithTheTrackAndTheVolume) {
     for (const Case& c : cases) {
         ImageBuilder image = BasicImage();
         image.descriptor(16, "TESTVOL", c.volumeBlocks, 20, c.rootSize, 18);
-        // The sample's root and SUB directory are replaced whole: records
-        // of theirs left after the ones written here would still be found.
-        for (std::uint32_t b : {20u, 21u}) {
-            std::fill(image.block(b).begin(), image.block(b).end(), 0);
-        }
         std::vector<Entry> records = DotEntries(20, 20);
         records[0].size = c.rootSize;
         image.directory(20, records);
