@@ -63,60 +63,124 @@ bool ReadHfsBlocks(const HfsAccess& access, std::uint64_t first, std::uint32_t c
     return true;
 }
 
-// One walk along the leaf chain, collecting its records; a missing node
-// (outside the catalog, unreadable or not a leaf) or a link back ends it
-// with what was collected, and with a message.
-void WalkLeaves(HfsAccess& access, const TrackInfo& track, HfsTreeBuilder& builder) {
-    // A damaged header may claim more nodes than the catalog file holds;
-    // what lies past its end is not catalog.
-    const std::uint32_t nodes =
-        std::min(access.header.totalNodes, access.master.catalogBytes / access.nodeSize);
-    if (access.header.firstLeaf == 0 || access.header.firstLeaf >= nodes) {
-        ReportCatalogDamage(CatalogDamage::HeaderUnusable, track, 0);
-        return;
+// The header node's map record: which nodes the catalog has in use. Nodes
+// past the map, or all of them when the map cannot be found, count as free.
+std::vector<bool> NodesInUse(const HfsNode& header, std::uint32_t nodes) {
+    constexpr std::size_t kMapRecord = 2;
+    const std::size_t size = header.bytes.size();
+    const BigEndianBytes in(header.bytes);
+    const std::size_t mapStart = in.u16(size - 2 * (kMapRecord + 1));
+    const std::size_t mapEnd = in.u16(size - 2 * (kMapRecord + 2));
+    std::vector<bool> inUse(nodes, false);
+    if (mapStart < node::kDescriptorBytes || mapEnd <= mapStart ||
+        mapEnd > size - 2 * (kMapRecord + 2)) {
+        return inUse;
     }
-    std::size_t lost = 0;
-    std::uint32_t firstLoss = 0;
-    // A damaged chain may loop back: each node is taken once.
-    std::unordered_set<std::uint32_t> visited;
-    for (std::uint32_t n = access.header.firstLeaf; n != 0;) {
-        if (!visited.insert(n).second) {
-            ReportCatalogDamage(CatalogDamage::LeafChainLoops, track, n);
-            break;
+    for (std::uint32_t n = 0; n < nodes && n / 8 < mapEnd - mapStart; ++n) {
+        inUse[n] = (in.u8(mapStart + n / 8) & (0x80 >> (n % 8))) != 0;
+    }
+    return inUse;
+}
+
+// Collects the catalog's leaf records: along the leaf chain and, where a
+// missing node (outside the catalog, unreadable or not a leaf) or a link
+// back breaks it, from the leaves in use that the chain no longer reaches.
+// Each damage is reported with a message.
+class LeafWalk {
+public:
+    LeafWalk(HfsAccess& access, const TrackInfo& track, HfsTreeBuilder& builder)
+        : access_(access), track_(track), builder_(builder) {}
+
+    void run() {
+        // A damaged header may claim more nodes than the catalog file holds;
+        // what lies past its end is not catalog.
+        const std::uint32_t nodes =
+            std::min(access_.header.totalNodes, access_.master.catalogBytes / access_.nodeSize);
+        if (access_.header.firstLeaf == 0 || access_.header.firstLeaf >= nodes) {
+            ReportCatalogDamage(CatalogDamage::HeaderUnusable, track_, 0);
+            return;
         }
-        const std::optional<HfsNode> node = n < nodes ? GetHfsNode(access, n) : std::nullopt;
-        // Only leaves hold catalog records: an index, header or map node's
-        // bytes read as records would give entries the volume never had.
-        if (!node || node->descriptor.kind != node::kLeafKind) {
-            ReportCatalogDamage(CatalogDamage::NodeMissing, track, n);
-            break;
+        if (!followChain(nodes)) {
+            takeUnreachedLeaves(nodes);
         }
+        if (lost_ != 0) {
+            ReportCatalogDamage(CatalogDamage::RecordsLost, track_, firstLoss_, lost_);
+        }
+    }
+
+private:
+    // False when the chain broke before its end.
+    bool followChain(std::uint32_t nodes) {
+        for (std::uint32_t n = access_.header.firstLeaf; n != 0;) {
+            // A damaged chain may loop back: each node is taken once.
+            if (!visited_.insert(n).second) {
+                ReportCatalogDamage(CatalogDamage::LeafChainLoops, track_, n);
+                return false;
+            }
+            const std::optional<HfsNode> node = n < nodes ? GetHfsNode(access_, n) : std::nullopt;
+            // Only leaves hold catalog records: an index, header or map
+            // node's bytes read as records would give entries the volume
+            // never had.
+            if (!node || node->descriptor.kind != node::kLeafKind) {
+                ReportCatalogDamage(CatalogDamage::NodeMissing, track_, n);
+                return false;
+            }
+            take(n, *node);
+            n = node->descriptor.forwardLink;
+        }
+        return true;
+    }
+
+    // A node freed from the catalog may still look like a leaf and hold
+    // records long deleted, so only nodes the map has in use are taken.
+    void takeUnreachedLeaves(std::uint32_t nodes) {
+        const std::optional<HfsNode> header = GetHfsNode(access_, 0);
+        if (!header) {
+            return;
+        }
+        const std::vector<bool> inUse = NodesInUse(*header, nodes);
+        for (std::uint32_t n = 1; n < nodes; ++n) {
+            if (!inUse[n] || visited_.count(n) != 0) {
+                continue;
+            }
+            const std::optional<HfsNode> node = GetHfsNode(access_, n);
+            if (node && node->descriptor.kind == node::kLeafKind && node->descriptor.height == 1) {
+                visited_.insert(n);
+                take(n, *node);
+            }
+        }
+    }
+
+    void take(std::uint32_t n, const HfsNode& node) {
         if (debugOn()) {
-            DumpBlock(node->bytes, static_cast<int>(node->bytes.size()), "Catalog node");
+            DumpBlock(node.bytes, static_cast<int>(node.bytes.size()), "Catalog node");
         }
-        const LeafRecords leaf = CatalogLeafRecords(*node);
+        const LeafRecords leaf = CatalogLeafRecords(node);
         if (leaf.countDamaged) {
-            ReportCatalogDamage(CatalogDamage::RecordCount, track, n);
+            ReportCatalogDamage(CatalogDamage::RecordCount, track_, n);
         }
         if (leaf.tableDamaged) {
-            ReportCatalogDamage(CatalogDamage::OffsetTable, track, n);
+            ReportCatalogDamage(CatalogDamage::OffsetTable, track_, n);
         }
         if (leaf.lost != 0) {
             if (debugOn()) {
                 DebugLog("HFS: %d catalog records of node %d are damaged", leaf.lost, n);
             }
-            firstLoss = lost == 0 ? n : firstLoss;
-            lost += leaf.lost;
+            firstLoss_ = lost_ == 0 ? n : firstLoss_;
+            lost_ += leaf.lost;
         }
         for (const std::size_t offset : leaf.offsets) {
-            builder.Collect(*RecordAt(*node, offset, leaf.recordsEnd));
+            builder_.Collect(*RecordAt(node, offset, leaf.recordsEnd));
         }
-        n = node->descriptor.forwardLink;
     }
-    if (lost != 0) {
-        ReportCatalogDamage(CatalogDamage::RecordsLost, track, firstLoss, lost);
-    }
-}
+
+    HfsAccess& access_;
+    const TrackInfo& track_;
+    HfsTreeBuilder& builder_;
+    std::unordered_set<std::uint32_t> visited_;
+    std::size_t lost_ = 0;
+    std::uint32_t firstLoss_ = 0;
+};
 
 }  // namespace
 
@@ -214,7 +278,7 @@ void ReadHfsCatalog(HfsAccess& access, TrackInfo& track) {
         access.cacheFirstNode.reset();
     }
     HfsTreeBuilder builder(track, access.master.volumeName);
-    WalkLeaves(access, track, builder);
+    LeafWalk(access, track, builder).run();
     builder.Build();
 }
 

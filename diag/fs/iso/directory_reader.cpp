@@ -4,7 +4,7 @@
 // Damage policy: nothing that a damaged directory hides goes unreported. A
 // block that cannot be read is skipped and counted; a record that cannot
 // hold its own fields is skipped by its length and counted, or, when that
-// length cannot be trusted either, ends its block; a directory is read no
+// length cannot be trusted either, by the next sound record; a directory is read no
 // further than the track and the volume, its own . record, and the next
 // directory's first block allow, and what was cut is counted; a folder that
 // names a directory already read is not read again and is counted. A block
@@ -99,6 +99,11 @@ private:
     // The last record was flagged multi-extent: the next one continues it.
     bool continuation_ = false;
     bool overclaimNoted_ = false;
+    // The directory's . record has both halves of its both-byte-order
+    // fields agree, as careful writers record every record: one that does
+    // not is taken for damage, such as the middle of a record that a wrong
+    // length led into.
+    bool soundWriter_ = false;
 };
 
 std::int64_t blocksFor(std::uint32_t size) {
@@ -122,6 +127,10 @@ void noteCutOff(IsoScan& scan, const FileNode& folder, std::int64_t blocks) {
     damage.blocksCutOff += blocks;
 }
 
+bool onlyPadding(Bytes rest) {
+    return std::all_of(rest.begin(), rest.end(), [](std::uint8_t b) { return b == 0; });
+}
+
 // Whether a damaged record's length may still be trusted: it leads to the
 // block's end, to nothing but padding, or to a record whose both-byte-order
 // fields agree, which garbage rarely does.
@@ -130,11 +139,34 @@ bool nextRecordSound(Bytes block, std::size_t next) {
         return true;
     }
     const Bytes rest = block.subspan(next);
-    if (std::all_of(rest.begin(), rest.end(), [](std::uint8_t b) { return b == 0; })) {
+    if (onlyPadding(rest)) {
         return true;
     }
     const std::size_t length = rest[0];
     return length <= rest.size() && iso::IsSoundRecord(rest.first(length));
+}
+
+// Where the walk goes on after a record whose length is damaged: the next
+// record after it that is sound, names a volume in its set, and leads to
+// padding or another sound record. System use data such as Rock Ridge's
+// both-byte-order numbers passes for a sound record alone. Writers that pad
+// records to an even length are not the only ones, so every offset is tried.
+std::size_t nextSoundRecordAfter(Bytes block, std::size_t damaged) {
+    constexpr std::size_t kVolumeSequence = 28;
+    for (std::size_t at = damaged + 1; at + iso::record::kIdentifier < block.size(); ++at) {
+        const std::size_t length = block[at];
+        if (length <= iso::record::kIdentifier || at + length > block.size()) {
+            continue;
+        }
+        const Bytes record = block.subspan(at, length);
+        const std::uint16_t sequence = Le16(record, kVolumeSequence);
+        const unsigned bigEndian = record[kVolumeSequence + 2] << 8 | record[kVolumeSequence + 3];
+        if (iso::IsSoundRecord(record) && sequence != 0 && sequence == bigEndian &&
+            nextRecordSound(block, at + length)) {
+            return at;
+        }
+    }
+    return block.size();
 }
 
 FileNode* readDirectory(IsoScan& scan, const DirectoryKind& kind, FileNode& directory,
@@ -181,7 +213,16 @@ FileNode* DirectoryWalk::read(std::int64_t firstBlock, std::uint32_t size) {
         if (Options().logWriteThrough) {
             DumpSector(data, static_cast<int>(block), kind_.dumpTitle);
         }
-        if (data[0] == 0) {
+        // Every ISO 9660 and Joliet directory opens with its . record; a
+        // first block without one is not this folder's directory, and what
+        // the folder holds is lost.
+        if (i == 0 && !kind_.checkEveryFirstRecord && !iso::HasDotIdentifier(data)) {
+            noteDamagedRecord(block, 0);
+            break;
+        }
+        // A block of nothing but padding ends the directory; a cleared first
+        // length byte does not hide the records after it.
+        if (onlyPadding(data)) {
             break;
         }
         if (i > 0 && iso::HasDotIdentifier(data)) {
@@ -195,6 +236,8 @@ FileNode* DirectoryWalk::read(std::int64_t firstBlock, std::uint32_t size) {
             break;
         }
         if (i == 0) {
+            soundWriter_ =
+                iso::IsSoundRecord(data.first(std::min<std::size_t>(data[0], data.size())));
             blocks = ownBlocks(data, blocks, size);
         }
         if (!walkBlock(data, block)) {
@@ -254,23 +297,27 @@ bool DirectoryWalk::firstRecordPlausible(Bytes block) const {
 
 bool DirectoryWalk::walkBlock(Bytes block, std::int64_t blockNumber) {
     std::size_t pos = 0;
-    while (pos < iso::kBlockSize) {
+    while (pos < iso::kBlockSize && !stopRequested()) {
         const std::size_t length = block[pos];
-        if (length == 0 || stopRequested()) {
+        if (length == 0 && onlyPadding(block.subspan(pos))) {
             break;
         }
-        if (pos + length > iso::kBlockSize) {
+        // A zero length with records after it, or one that runs past the
+        // block, is damaged itself: the records after it are still found.
+        if (length == 0 || pos + length > iso::kBlockSize) {
             noteDamagedRecord(blockNumber, pos);
-            break;
+            pos = nextSoundRecordAfter(block, pos);
+            continue;
         }
         const auto record =
             iso::ParseDirectoryRecord(block.subspan(pos, length), kind_.flagsOffset);
-        if (!record) {
+        if (!record || (soundWriter_ && !iso::IsSoundRecord(record->bytes))) {
             noteDamagedRecord(blockNumber, pos);
-            if (!nextRecordSound(block, pos + length)) {
-                break;
-            }
-        } else if (!takeRecord(*record)) {
+            pos = nextRecordSound(block, pos + length) ? pos + length
+                                                       : nextSoundRecordAfter(block, pos);
+            continue;
+        }
+        if (!takeRecord(*record)) {
             return false;
         }
         pos += length;
@@ -304,8 +351,7 @@ bool DirectoryWalk::takeRecord(const DirectoryRecord& record) {
     const std::int64_t start = AdjustedBlock(scan_, record.extent, kind_.addShift);
     node->startBlock = static_cast<std::int32_t>(start);
     node->size = record.dataLength;
-    const Bytes date = iso::Field(record.bytes, iso::record::kDate, iso::record::kDateLength);
-    std::copy(date.begin(), date.end(), node->recordingDate.begin());
+    TakeRecordingDate(record.bytes, *node);
     if (!IsDotEntry(*node)) {
         ++directory_.count;
     }

@@ -24,8 +24,7 @@ bool ReadHsgVolume(IsoScan& scan, iso::Bytes descriptor) {
     root->startBlock = static_cast<std::int32_t>(rootBlock);
     root->size = iso::Le32(rootRecord, iso::record::kDataLength);
     // Six date bytes; the seventh is the flags byte that follows them.
-    const iso::Bytes date = iso::Field(rootRecord, iso::record::kDate, iso::record::kDateLength);
-    std::copy(date.begin(), date.end(), root->recordingDate.begin());
+    TakeRecordingDate(rootRecord, *root);
 
     StatusText(221, static_cast<int>(track.track), label);
     scan.device.quiet = 1;

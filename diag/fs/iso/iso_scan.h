@@ -143,6 +143,10 @@ FileNode* ReadHsgDirectory(IsoScan& scan, FileNode& directory, std::int64_t firs
 std::optional<std::string> RockRidgeName(IsoScan& scan, iso::Bytes systemUse);
 
 // The volume readers: true when a tree was built and handed to the tree pane.
+// The record's date, or none (zeros) where its fields name no possible
+// moment: a damaged date is shown as missing, not as the 40th of month 13.
+void TakeRecordingDate(iso::Bytes record, FileNode& node);
+
 bool ReadIsoVolume(IsoScan& scan, iso::Bytes descriptor);
 bool ReadJolietVolume(IsoScan& scan, iso::Bytes descriptor);
 bool ReadHsgVolume(IsoScan& scan, iso::Bytes descriptor);

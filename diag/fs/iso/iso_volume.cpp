@@ -63,8 +63,7 @@ bool ReadIsoVolume(IsoScan& scan, iso::Bytes descriptor) {
     // A root that claims no length still has its one block.
     const std::uint32_t length = iso::Le32(rootRecord, iso::record::kDataLength);
     root->size = length != 0 ? length : iso::kBlockSize;
-    const iso::Bytes date = iso::Field(rootRecord, iso::record::kDate, iso::record::kDateLength);
-    std::copy(date.begin(), date.end(), root->recordingDate.begin());
+    TakeRecordingDate(rootRecord, *root);
 
     StatusText(129, static_cast<int>(track.track), label);
     scan.device.quiet = 1;

@@ -77,8 +77,7 @@ bool ReadJolietVolume(IsoScan& scan, iso::Bytes descriptor) {
     const std::int64_t start = AdjustedBlock(scan, rootBlock, true);
     root->startBlock = static_cast<std::int32_t>(start);
     root->size = iso::Le32(rootRecord, iso::record::kDataLength);
-    const iso::Bytes date = iso::Field(rootRecord, iso::record::kDate, iso::record::kDateLength);
-    std::copy(date.begin(), date.end(), root->recordingDate.begin());
+    TakeRecordingDate(rootRecord, *root);
 
     StatusText(130, static_cast<int>(track.track), label);
     scan.device.quiet = 1;

@@ -264,6 +264,7 @@ IsoVolume buildVolume(Naming naming) {
 constexpr std::uint32_t kAbsurdFolderSize = 0x7FFFFFFF;
 constexpr std::uint32_t kAbsurdRootSize = 0xFFFFFFFF;
 constexpr std::size_t kRootRecord = 156;
+constexpr std::size_t kRecordLength = 0;
 constexpr std::size_t kExtent = 2;
 constexpr std::size_t kDataLength = 10;
 constexpr std::size_t kIdentifierLength = 32;
@@ -278,6 +279,26 @@ const IsoDamage kIsoDamages[] = {
     // An identifier length that runs past its record, early in a block
     // whose later records are intact.
     {"BadRecord", [](IsoVolume& v) { v.record("Big/File05.txt")[kIdentifierLength] = 200; }},
+    // The same record with its length damaged too, so that it leads into
+    // the middle of the next record.
+    {"BadRecordAndLength",
+     [](IsoVolume& v) {
+         const std::span<std::uint8_t> record = v.record("Big/File05.txt");
+         record[kIdentifierLength] = 200;
+         record[kRecordLength] = 40;
+     }},
+    // A record's length too long by a few bytes: it leads into the middle
+    // of the next record, whose bytes are no record.
+    {"LengthTooLong", [](IsoVolume& v) { v.record("Big/File05.txt")[kRecordLength] += 10; }},
+    // A record's length byte cleared: it looks like the padding that ends
+    // a block, but the records after it are intact.
+    {"ZeroRecordLength",
+     [](IsoVolume& v) {
+         v.record("Big/File05.txt")[kRecordLength] = 0;
+         // And the first record of the folder's second block.
+         const std::uint32_t second = v.tree.folderBlock.at("Big") + 1;
+         v.at(second, 0)[kRecordLength] = 0;
+     }},
     // The disc ends one block into the last folder.
     {"CutOffDirectory",
      [](IsoVolume& v) {
@@ -285,6 +306,9 @@ const IsoDamage kIsoDamages[] = {
      }},
     // A folder that points at the directory holding it.
     {"LoopingFolder", [](IsoVolume& v) { PutBoth32(v.record("Docs"), kExtent, v.tree.rootBlock); }},
+    // A folder whose extent leads to the system area's zeros, not to a
+    // directory of its own.
+    {"FolderOffItsDirectory", [](IsoVolume& v) { PutBoth32(v.record("Docs/Deep"), kExtent, 0); }},
     {"ZeroFolderSize", [](IsoVolume& v) { PutBoth32(v.record("Docs"), kDataLength, 0); }},
     {"AbsurdFolderSize",
      [](IsoVolume& v) { PutBoth32(v.record("Docs"), kDataLength, kAbsurdFolderSize); }},

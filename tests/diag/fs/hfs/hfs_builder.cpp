@@ -102,9 +102,19 @@ std::size_t HfsBuilder::overflowLeafOffset() const {
 
 namespace {
 
-// A B-tree header node: one leaf (node 1) of `records` records.
+// A B-tree header node: one leaf (node 1) of `records` records, and its
+// map record with the header and the leaves in use.
 void PutHeaderNode(std::vector<std::uint8_t>& out, std::size_t header, std::uint32_t leaves,
                    std::uint32_t records, std::uint16_t keyLength) {
+    constexpr std::uint16_t kUserRecord = 120;
+    constexpr std::uint16_t kMapRecord = 248;
+    constexpr std::uint16_t kFreeSpace = 512 - 8;
+    PutBig16(out, header + 512 - 4, kUserRecord);
+    PutBig16(out, header + 512 - 6, kMapRecord);
+    PutBig16(out, header + 512 - 8, kFreeSpace);
+    for (std::uint32_t n = 0; n <= leaves; ++n) {
+        out[header + kMapRecord + n / 8] |= static_cast<std::uint8_t>(0x80 >> (n % 8));
+    }
     out[header + 8] = 1;
     PutBig16(out, header + 10, 3);
     PutBig16(out, header + 14, 1);

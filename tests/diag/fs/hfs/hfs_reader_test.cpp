@@ -372,8 +372,10 @@ TEST_F(HfsReader, UnusableCatalogHeaderLeavesAnEmptyRoot) {
     }
 }
 
-TEST_F(HfsReader, LeafChainThatLoopsOrLeavesTheCatalogEnds) {
-    // One record a leaf: the root in node 1, Folder in 2, Alpha in 3.
+TEST_F(HfsReader, LeafChainThatLoopsOrLeavesTheCatalogEndsWithTheLeavesItStillReaches) {
+    // One record a leaf: the root in node 1, Folder in 2, Alpha in 3. A leaf
+    // in use that the broken chain no longer reaches is read all the same;
+    // one that is no leaf, or lies past the catalog, is lost.
     builder_.recordsPerLeaf = 1;
     struct Damage {
         const char* what;
@@ -381,14 +383,16 @@ TEST_F(HfsReader, LeafChainThatLoopsOrLeavesTheCatalogEnds) {
         std::uint32_t value;
         bool byte;
         int message;
+        bool alphaRead;
     };
     const Damage damages[] = {
-        {"a link back to the first leaf", builder_.nodeOffset(2), 1, false, 271},
-        {"a link beyond the tree's node count", builder_.nodeOffset(2), 0x7FFFFFFF, false, 275},
-        {"an index node in the chain", builder_.nodeOffset(3) + 8, 0, true, 275},
-        {"a header node in the chain", builder_.nodeOffset(3) + 8, 1, true, 275},
+        {"a link back to the first leaf", builder_.nodeOffset(2), 1, false, 271, true},
+        {"a link beyond the tree's node count", builder_.nodeOffset(2), 0x7FFFFFFF, false, 275,
+         true},
+        {"an index node in the chain", builder_.nodeOffset(3) + 8, 0, true, 275, false},
+        {"a header node in the chain", builder_.nodeOffset(3) + 8, 1, true, 275, false},
         {"a catalog file of three nodes", HfsBuilder::masterBlockOffset() + 146, 3 * 512, false,
-         275},
+         275, false},
     };
     for (const Damage& d : damages) {
         AllowHfsDamageReport();
@@ -405,10 +409,21 @@ TEST_F(HfsReader, LeafChainThatLoopsOrLeavesTheCatalogEnds) {
         ASSERT_NE(track.root, nullptr) << d.what;
         EXPECT_STREQ(track.root->name, "Built Volume (Session 0)") << d.what;
         EXPECT_NE(Child(track.root, "Folder"), nullptr) << d.what;
-        EXPECT_EQ(Child(track.root, "Alpha"), nullptr) << d.what;
+        EXPECT_EQ(Child(track.root, "Alpha") != nullptr, d.alphaRead) << d.what;
         EXPECT_EQ(messages_, std::vector<int>{d.message}) << d.what;
         FreeFileTree(track.root);
     }
+    // A leaf that the node map has free may hold records long deleted.
+    AllowHfsDamageReport();
+    Build();
+    PutBig32(image_, builder_.nodeOffset(2), 0x7FFFFFFF);
+    constexpr std::size_t kMapRecord = 248;
+    image_[builder_.nodeOffset(0) + kMapRecord] &= static_cast<std::uint8_t>(~(0x80 >> 3));
+    TrackInfo track;
+    device_.setImage(image_);
+    ASSERT_TRUE(ReadHfsVolume(track));
+    EXPECT_EQ(Child(track.root, "Alpha"), nullptr);
+    FreeFileTree(track.root);
 }
 
 TEST_F(HfsReader, DamagedOffsetTablesAreWalkedAndLostRecordsCounted) {

@@ -39,13 +39,12 @@ TEST_F(DamagedDirectory, RecordTooShortForItsIdentifier) {
     struct Case {
         std::optional<std::uint8_t> recordLength;
         std::uint8_t identifierLength;
-        bool afterListed;
     };
     const Case cases[] = {
-        {40, 14, false},
-        {20, 14, false},
-        {1, 14, false},
-        {std::nullopt, 200, true},
+        {40, 14},
+        {20, 14},
+        {1, 14},
+        {std::nullopt, 200},
     };
     for (const Case& c : cases) {
         ImageBuilder image = BasicImage();
@@ -63,10 +62,9 @@ TEST_F(DamagedDirectory, RecordTooShortForItsIdentifier) {
         image.block(20)[at + 32] = c.identifierLength;
         messages_.clear();
         ASSERT_TRUE(read(image));
-        std::vector<std::string> expected{"", "\1", "FIRST.TXT;1"};
-        if (c.afterListed) {
-            expected.push_back("AFTER.TXT;1");
-        }
+        // Whether or not the bad record's length can be trusted, the
+        // records after it are found.
+        const std::vector<std::string> expected{"", "\1", "FIRST.TXT;1", "AFTER.TXT;1"};
         EXPECT_EQ(names(root()), expected) << "record length " << int{c.recordLength.value_or(0)};
         ASSERT_EQ(messageIds(), std::vector<int>{281});
         EXPECT_NE(messages_[0].text.find("1 damaged directory records were found on track 1 and "

@@ -147,11 +147,14 @@ void ImageBuilder::pathTable(std::uint32_t at, std::uint32_t rootExtent) {
 }
 
 void ImageBuilder::directory(std::uint32_t at, const std::vector<Entry>& entries, bool highSierra) {
+    // A directory written over another holds only its own records.
+    const auto clear = [this](std::uint32_t n) { std::ranges::fill(block(n), 0); };
+    clear(at);
     std::size_t pos = 0;
     for (const Entry& entry : entries) {
         const std::vector<std::uint8_t> record = RecordBytes(entry, highSierra);
         if (pos + record.size() > 2048) {
-            ++at;
+            clear(++at);
             pos = 0;
         }
         std::copy(record.begin(), record.end(),

@@ -47,6 +47,35 @@ TEST_F(IsoDirectory, ReadsTreeWithCountsLinksAndDates) {
     EXPECT_EQ(device_.quiet, 0);
 }
 
+// A damaged date is kept as none, as a record without one gives it, so that
+// neither a listing nor a copy takes the 40th of month 13 for a date.
+TEST_F(IsoDirectory, ImpossibleDatesAreKeptAsNone) {
+    const std::array<std::uint8_t, 7> none{};
+    const std::array<std::uint8_t, 7> good{126, 12, 9, 7, 32, 34, 4};
+    const std::array<std::uint8_t, 7> impossible[] = {
+        {255, 13, 40, 25, 61, 61, 100}, {126, 2, 30, 7, 0, 0, 0}, {126, 12, 9, 24, 0, 0, 0}};
+    for (const auto& date : impossible) {
+        ImageBuilder image = BasicImage();
+        std::vector<Entry> records = DotEntries(20, 20);
+        records[0].date = date;
+        Entry bad{"BAD.TXT;1", 30, 6};
+        bad.date = date;
+        Entry fine{"GOOD.TXT;1", 30, 6};
+        fine.date = good;
+        records.push_back(bad);
+        records.push_back(fine);
+        image.directory(20, records);
+        // The root's date, from its record in the volume descriptor.
+        std::copy(date.begin(), date.end(), image.block(16).begin() + 156 + 18);
+        ASSERT_TRUE(read(image));
+        EXPECT_EQ(root()->recordingDate, none);
+        EXPECT_EQ(child(root(), "BAD.TXT;1")->recordingDate, none);
+        EXPECT_EQ(child(root(), "GOOD.TXT;1")->recordingDate, good);
+        FreeFileTree(track_.root);
+        track_.root = nullptr;
+    }
+}
+
 TEST_F(IsoDirectory, MultiExtentFileKeepsOneNode) {
     ImageBuilder image = BasicImage();
     std::vector<Entry> records = DotEntries(20, 20);
