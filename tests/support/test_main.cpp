@@ -33,6 +33,9 @@ constexpr std::pair<const char*, const char*> kUserFolders[] = {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Windows are shown on no screen, whether CTest or a person starts the
+    // binary; a person who wants to watch them sets another platform.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // A death test's child runs this main again: it keeps its parent's folder.
     std::filesystem::path owned;
     if (std::getenv(kOwnerVariable) == nullptr) {
