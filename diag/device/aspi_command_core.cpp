@@ -153,13 +153,6 @@ bool AspiDevice::statusFailure(std::uint8_t status) {
     return noDriveSense(status);
 }
 
-bool AspiDevice::noDriveSense(std::uint8_t code) {
-    senseKey = 0xFF;
-    senseAsc = 0xFF;
-    senseAscq = code;
-    return false;
-}
-
 bool AspiDevice::ExecuteCommand(DeviceCommand& command, bool handleErrors) {
     if (debugLevel > 1) {
         logCdb("SCSI Cmd: ", command.cdb);

@@ -63,9 +63,6 @@ private:
     bool awaitCompletion(aspi::SrbHead& head, std::optional<std::chrono::milliseconds> timeout);
     std::shared_ptr<aspi::SrbExecScsiCmd> execBlock(const DeviceCommand& command) const;
     bool statusFailure(std::uint8_t status);
-    // A failure the drive gave no sense for: the sense bytes say 0xFF, 0xFF
-    // and `code` (an ASPI status or host adapter status). Always false.
-    bool noDriveSense(std::uint8_t code);
 
     // The scan: the next position not on a bypassed adapter, and the probe
     // of a position.

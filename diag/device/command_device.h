@@ -30,6 +30,7 @@ struct CommandEnd {
     std::uint8_t senseAscq = 0;
     std::uint32_t status = 0;  // as the log lines show it
     std::size_t returned = 0;  // bytes the drive really moved, within the buffer
+    bool overrun = false;      // the drive had more than the buffer holds
 };
 
 // One command: its block, the data's direction and buffer, and how it ended.
@@ -110,6 +111,9 @@ protected:
     // how much the last reply holds.
     bool send(DeviceCommand& command);
     void storeSense(const CommandEnd& end);
+    // A failure the drive gave no sense for: the sense bytes say 0xFF, 0xFF
+    // and `code` (an ASPI status or host adapter status). Always false.
+    bool noDriveSense(std::uint8_t code);
     // An operation whose command byte the profile leaves unset (0) fails
     // as a drive fails an opcode it does not know (5/20/00): a zero byte
     // would be sent as TEST UNIT READY and pass for success.

@@ -29,6 +29,13 @@ void CommandDevice::storeSense(const CommandEnd& end) {
     senseAscq = end.hasSense ? end.senseAscq : 0;
 }
 
+bool CommandDevice::noDriveSense(std::uint8_t code) {
+    senseKey = 0xFF;
+    senseAsc = 0xFF;
+    senseAscq = code;
+    return false;
+}
+
 bool CommandDevice::commandNotSupported() {
     senseKey = 5;
     senseAsc = 0x20;

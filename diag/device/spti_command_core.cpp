@@ -1,6 +1,7 @@
 #include <cerrno>
 
 #include "diag/device/spti_device.h"
+#include "platform/aspi/aspi_requests.h"
 
 namespace kel::diag {
 
@@ -22,6 +23,7 @@ bool SptiDevice::sendOnce(DeviceCommand& command) {
         end.senseAscq = result.sense.ascq();
     }
     end.returned = end.reachedDrive ? result.transferred : 0;
+    end.overrun = result.overrun;
     // A drive that had more than the buffer holds answered another question
     // than the one asked: what did fit is laid out otherwise than the caller
     // reads it.
@@ -42,6 +44,11 @@ bool SptiDevice::ExecuteCommand(DeviceCommand& command, bool handleErrors) {
         }
         if (!handleErrors) {
             return false;
+        }
+        if (command.end.overrun) {
+            // Said as the ASPI interface says it: a drive that answered GOOD
+            // without sense would read as "no error".
+            return noDriveSense(aspi::HASTAT_DO_DU);
         }
         storeSense(command.end);
         if (debugLevel > 1) {

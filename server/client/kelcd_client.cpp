@@ -108,6 +108,13 @@ bool showReply(const Options& options, const std::vector<std::uint8_t>& reply) {
     } else {
         std::cout << "sector reply of " << reply.size() << " bytes (--out FILE keeps them)\n";
     }
+    if (lines && *lines == options.lines) {
+        // What no handler knows comes back as the request's own lines, whose
+        // last parameter would pass for a count line after a status.
+        std::cerr << "kelcd-client: the server does not serve request " << options.lines.front()
+                  << " (it answered with the request itself)\n";
+        return false;
+    }
     if (lines && carriesStatus(*lines)) {
         std::cout.flush();  // the reply before the word on it, where both share a file
         std::cerr << "kelcd-client: the request failed with status " << (*lines)[lines->size() - 2]

@@ -77,6 +77,10 @@ struct Library::Device {
     // A drive's inquiry data never changes: asked once, it serves every
     // later identity and version question without a command.
     std::optional<std::array<std::uint8_t, kInquiryCacheSize>> inquiry;
+    // How GetDeviceType's INQUIRY failed, until the next GetDeviceType: a
+    // drive busy with another process would spend a command's whole time-out
+    // on each of the vendor, product and raw inquiry questions after it.
+    std::optional<Status> typeInquiryFailure;
     std::map<std::uint16_t, Status> refusedBlockSizes;
 };
 
@@ -147,21 +151,33 @@ Status Library::inquiry(int device, std::span<std::uint8_t> data) {
 }
 
 std::uint8_t Library::GetDeviceType(int device) {
-    if (!find(device)) {
+    Device* d = find(device);
+    if (!d) {
         return kNoDeviceType;
     }
     std::array<std::uint8_t, kInquirySize> data{};
+    d->typeInquiryFailure.reset();
+    Status s = inquiry(device, data);
     // Every configured device is a CD drive; one that cannot answer INQUIRY
     // still holds its device number, so later drives keep theirs.
-    if (inquiry(device, data) != status::kGood) {
+    if (s != status::kGood) {
+        d->typeInquiryFailure = s;
         return kCdromType;
     }
     return data[0] & 0x1F;
 }
 
+Status Library::identity(int device, std::span<std::uint8_t> data) {
+    Device* d = find(device);
+    if (d && d->typeInquiryFailure) {
+        return *d->typeInquiryFailure;
+    }
+    return inquiry(device, data);
+}
+
 Status Library::GetVendorId(int device, std::span<char, 12> text) {
     std::array<std::uint8_t, kInquirySize> data{};
-    Status s = inquiry(device, data);
+    Status s = identity(device, data);
     if (s == status::kGood) {
         copyInquiryText(&data[8], 8, text);
     }
@@ -170,7 +186,7 @@ Status Library::GetVendorId(int device, std::span<char, 12> text) {
 
 Status Library::GetProductId(int device, std::span<char, 20> text) {
     std::array<std::uint8_t, kInquirySize> data{};
-    Status s = inquiry(device, data);
+    Status s = identity(device, data);
     if (s == status::kGood) {
         copyInquiryText(&data[16], 16, text);
     }
@@ -179,7 +195,7 @@ Status Library::GetProductId(int device, std::span<char, 20> text) {
 
 Status Library::ReadRawInquiryData(int device, std::span<std::uint8_t, 40> data) {
     std::array<std::uint8_t, 40> reply{};
-    Status s = inquiry(device, reply);
+    Status s = identity(device, reply);
     if (s == status::kGood) {
         std::copy(reply.begin(), reply.end(), data.begin());
     }

@@ -105,6 +105,9 @@ private:
     // A read that fails unless the whole buffer came.
     Status readAll(int device, std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data);
     Status inquiry(int device, std::span<std::uint8_t> data);
+    // The identity questions that follow GetDeviceType: a drive whose INQUIRY
+    // just failed there is not asked again for each of them.
+    Status identity(int device, std::span<std::uint8_t> data);
     Status readPosition(int device, bool msf, std::span<std::uint8_t, 16> reply);
 
     std::vector<std::unique_ptr<Device>> devices_;

@@ -219,8 +219,9 @@ TEST_F(DriveFaults, ClientToolWritesEachReplyToItsFileAndReadsNumbersAsWritten) 
               0);
 }
 
-// The tool's exit code says whether the request did what it asked, a sector
-// reply without --out is counted rather than printed as text, and a link
+// The tool's exit code says whether the request did what it asked (an unknown
+// one did not), a sector reply without --out is counted rather than printed
+// as text, and a link
 // folder too long for a socket is a message rather than an abort.
 TEST_F(DriveFaults, ClientToolSaysWhatFailed) {
     const fs::path out = folder_ / "tool.out";
@@ -241,6 +242,11 @@ TEST_F(DriveFaults, ClientToolSaysWhatFailed) {
     const auto [read, sector] = run(Code(kDiscReadCooked) + " 0 16 0 1");
     EXPECT_EQ(read, 0) << sector;
     EXPECT_EQ(sector, "sector reply of 2048 bytes (--out FILE keeps them)\n");
+    // An unknown request is echoed: its parameters are no status line.
+    const auto [unknown, echo] = run("0x5123 1 2");
+    EXPECT_EQ(unknown, 1) << echo;
+    EXPECT_NE(echo.find("does not serve request 20771"), std::string::npos) << echo;
+    EXPECT_EQ(echo.find("failed with status"), std::string::npos) << echo;
     const auto [listed, list] = run(Code(kSystemDeviceList));
     EXPECT_EQ(listed, 0) << list;
     const fs::path longFolder = folder_ / "link" / std::string(120, 'l');

@@ -392,30 +392,43 @@ TEST(DeviceList, ListsCdDrivesWithCleanTexts) {
 
 // A CD drive that does not answer INQUIRY, before or after a good one, is
 // listed without its identity; the list carries no status line, which would
-// make the client drop every drive, and the log names the device.
+// make the client drop every drive, and the log names the device. It is
+// asked once a list: a drive busy with another process answers each INQUIRY
+// only when a command's time-out has passed.
 TEST(DeviceList, ACdDriveThatFailsIsListedBlankInEitherPlace) {
+    const std::array<std::uint8_t, 3> failures[] = {{4, 0x44, 0x00}, {0x0B, 0x3E, 0x02}};
     for (int failing : {0, 1}) {
-        SCOPED_TRACE("failing device " + std::to_string(failing));
-        ServerRig rig(2);
-        FakeDrive bad, good;
-        bad.failing[0x12] = {4, 0x44, 0x00};
-        bad.attach(rig.drive(failing));
-        good.attach(rig.drive(1 - failing));
-        ::testing::internal::CaptureStderr();
-        Lines reply = rig.request({"16645"});
-        const std::string log = ::testing::internal::GetCapturedStderr();
-        const Lines blank{std::to_string(failing), "5", "0", "0", "", ""};
-        const Lines named{std::to_string(1 - failing), "5", "0", "1", "VENDOR", "PRODUCT CD-ROM"};
-        Lines expected{"16645"};
-        for (const Lines& record :
-             failing == 0 ? std::array{blank, named} : std::array{named, blank}) {
-            expected.insert(expected.end(), record.begin(), record.end());
+        for (const auto& failure : failures) {
+            SCOPED_TRACE("failing device " + std::to_string(failing) + ", sense key " +
+                         std::to_string(failure[0]));
+            ServerRig rig(2);
+            FakeDrive bad, good;
+            bad.failing[0x12] = failure;
+            bad.attach(rig.drive(failing));
+            good.attach(rig.drive(1 - failing));
+            ::testing::internal::CaptureStderr();
+            Lines reply = rig.request({"16645"});
+            const std::string log = ::testing::internal::GetCapturedStderr();
+            // Asked once a list, and again by the next.
+            EXPECT_EQ(rig.drive(failing).commands().size(), 1u);
+            ::testing::internal::CaptureStderr();
+            rig.request({"16645"});
+            ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(rig.drive(failing).commands().size(), 2u);
+            const Lines blank{std::to_string(failing), "5", "0", "0", "", ""};
+            const Lines named{
+                std::to_string(1 - failing), "5", "0", "1", "VENDOR", "PRODUCT CD-ROM"};
+            Lines expected{"16645"};
+            for (const Lines& record :
+                 failing == 0 ? std::array{blank, named} : std::array{named, blank}) {
+                expected.insert(expected.end(), record.begin(), record.end());
+            }
+            expected.insert(expected.end(), {"2", "15"});
+            EXPECT_EQ(reply, expected);
+            EXPECT_NE(log.find("device " + std::to_string(failing) + " does not answer INQUIRY"),
+                      std::string::npos)
+                << log;
         }
-        expected.insert(expected.end(), {"2", "15"});
-        EXPECT_EQ(reply, expected);
-        EXPECT_NE(log.find("device " + std::to_string(failing) + " does not answer INQUIRY"),
-                  std::string::npos)
-            << log;
     }
 }
 

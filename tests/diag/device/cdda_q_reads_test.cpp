@@ -9,6 +9,7 @@
 
 #include "aspi_fixture.h"
 #include "diag/device/spti_device.h"
+#include "platform/aspi/aspi_requests.h"
 #include "temp_folder.h"
 #include "tests/diag/support/emulated_disc.h"
 
@@ -116,6 +117,11 @@ TEST_P(CddaQReads, EachSectorWithItsQOrAFailure) {
                 EXPECT_EQ(q[8], bcd(address / 75 % 60));
                 EXPECT_EQ(q[9], bcd(address % 75));
             }
+        } else {
+            // Both interfaces name the overrun alike, never as "no error".
+            EXPECT_EQ(tested_->senseAsc, 0xFF);
+            EXPECT_EQ(tested_->senseAscq, aspi::HASTAT_DO_DU);
+            EXPECT_EQ(tested_->SenseText(), "Sense=ff 12");
         }
         tested_.reset();
         unload();
