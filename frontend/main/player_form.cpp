@@ -37,6 +37,8 @@ constexpr int kButtonColumns = 20;
 constexpr int kButtonWidth = 18;
 constexpr int kButtonHeight = 16;
 
+const QString kNoServerText = QStringLiteral("Drive Server Not Running");
+
 QString minutesSeconds(std::int32_t frames) {
     std::int32_t minute = 0;
     std::int32_t second = 0;
@@ -136,6 +138,21 @@ bool TCDPlayerForm::IsNoStatus() const {
 
 void TCDPlayerForm::Send(std::uint16_t code) {
     client_._Send(code & 0xF000u, code & 0x0F00u, code & 0x00FFu);
+    if (KelCdData.ReplyError && KelCdData.ReplyErrorCode == kNoServerReply) {
+        serverGone_ = true;
+    }
+}
+
+// A request without any reply means the server has ended: this program does
+// not find a new one, and polling on would only log the same loss each second.
+void TCDPlayerForm::PollWhileServerAnswers() {
+    if (!serverGone_) {
+        updateTimer_.start();
+        return;
+    }
+    updateTimer_.stop();
+    SetDown(nullptr);
+    ui_->StatusLabel->setText(kNoServerText);
 }
 
 bool TCDPlayerForm::ValidTrack(std::int32_t track) const {
@@ -217,6 +234,7 @@ void TCDPlayerForm::FormCreate() {
     playOffset_ = kLbaOffsetFrames;
     savedLetter_ = KelCdData.DriveNumber;
     lastTrack_ = 0;
+    serverGone_ = false;
     for (QToolButton* button : trackButtons_) {
         button->setEnabled(false);
     }
@@ -257,11 +275,15 @@ void TCDPlayerForm::FormCreate() {
         PlayFromTrack();
     }
     ShowTrack();
-    updateTimer_.start();
+    PollWhileServerAnswers();
 }
 
 void TCDPlayerForm::UpdateTimerTimer() {
     Send(kAudioQueryChannel);
+    if (serverGone_) {
+        PollWhileServerAnswers();
+        return;
+    }
     if (KelCdData.ReplyError) {
         return;
     }
@@ -288,10 +310,12 @@ void TCDPlayerForm::SpeedButton1Click(int tag) {
     if (!ValidTrack(tag)) {
         return;
     }
+    serverGone_ = false;
     KelCdData.SelectedTrack = tag;
     KelCdData.ParamA = TrackStart(tag) + playOffset_;
     Send(kAudioSeek);
     PlayFromTrack();
+    PollWhileServerAnswers();
 }
 
 void TCDPlayerForm::MoveToPreviousTrack() {
@@ -348,6 +372,8 @@ void TCDPlayerForm::ActOnNewTrack() {
 
 void TCDPlayerForm::SpeedButtonPlayClick(int tag) {
     updateTimer_.stop();
+    // A press asks the server again, whatever an earlier request met.
+    serverGone_ = false;
     const ChannelInfoRecord& info = KelCdData.ChannelInfo;
     switch (tag) {
         case kTagPlay:
@@ -421,7 +447,7 @@ void TCDPlayerForm::SpeedButtonPlayClick(int tag) {
             break;
     }
     if (open_) {
-        updateTimer_.start();
+        PollWhileServerAnswers();
     }
 }
 

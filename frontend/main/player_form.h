@@ -54,6 +54,7 @@ private:
     void PlayFromTrack();
     void ShowTrack();
     void Send(std::uint16_t code);
+    void PollWhileServerAnswers();
     void Play(std::int32_t from);
     void Stop();
     void ShowStopped();
@@ -76,6 +77,8 @@ private:
     std::int32_t lastTrack_ = 0;
     std::int16_t savedLetter_ = -1;
     bool open_ = false;
+    // Set by a request that had no reply at all.
+    bool serverGone_ = false;
 };
 
 }  // namespace kel::frontend

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,6 +28,7 @@
 #include "frontend/main/player_form.h"
 #include "frontend/main/tools_form.h"
 #include "platform/base/paths.h"
+#include "platform/link/link_dir.h"
 #include "recording_launchers.h"
 #include "server/request_codes.h"
 #include "tests/frontend/common/scripted_client.h"
@@ -302,6 +304,49 @@ TEST_F(MainWindowLive, PlayerOpensOnTheFirstAudioTrackAndDrivesTheDrive) {
     EXPECT_FALSE(player_->UpdateTimer().isActive());
     EXPECT_TRUE(form().PlayButton->isEnabled());
     EXPECT_EQ(KelCdData.DriveNumber, 3);
+}
+
+// A server that dies under the playing player: the player says so once and
+// stops polling, instead of showing "Playing" and logging every second.
+TEST_F(MainWindowLive, PlayerSaysWhenTheServerHasDied) {
+    if (!start({{'D', build("audio", kAudio)}})) {
+        return;
+    }
+    clickTile('D');
+    auto& ui = player_->Form();
+    std::string log;
+    testing::OnNextModal([&](QWidget&) {
+        const bool played =
+            testing::processEventsUntil([&] { return ui.TrackTimeLabel->text() == "0:01"; }, 6s);
+        const pid_t server = static_cast<pid_t>(link::processOf(KelCdData.ServerWindow));
+        if (!played || ::kill(server, SIGKILL) != 0) {
+            ADD_FAILURE() << "no play to interrupt, or no server to kill";
+            player_->close();
+            return;
+        }
+        ::testing::internal::CaptureStderr();
+        // Killed, the server does not announce its end.
+        KelCdData.ServerConnected = 0;
+        const bool said = testing::processEventsUntil(
+            [&] { return ui.StatusLabel->text() == "Drive Server Not Running"; }, 6s);
+        log = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(said) << "the player shows " << ui.StatusLabel->text().toStdString();
+        EXPECT_FALSE(player_->UpdateTimer().isActive());
+        EXPECT_FALSE(ui.SpeedButtonPlay->isChecked());
+
+        // A press tries the server again and says the same.
+        QTest::mouseClick(player_->TrackButton(2), Qt::LeftButton);
+        EXPECT_EQ(ui.StatusLabel->text(), "Drive Server Not Running");
+        EXPECT_FALSE(player_->UpdateTimer().isActive());
+        player_->close();
+    });
+    QTest::mouseClick(form().PlayButton, Qt::LeftButton);
+    std::size_t lost = 0;
+    for (std::size_t at = log.find("not delivered"); at != std::string::npos;
+         at = log.find("not delivered", at + 1)) {
+        ++lost;
+    }
+    EXPECT_EQ(lost, 1u) << log;
 }
 
 TEST_F(MainWindowLive, AutorunStartsTheOpenLinesProgramFromTheDisc) {

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QTest>
+#include <functional>
 
 #include "frontend/common/disc_classification.h"
 #include "frontend/common/kel_cd_data.h"
@@ -139,6 +140,44 @@ TEST_F(PlayerTest, OpensOnTheFirstAudioTrackOfTheDrivesDevice) {
     EXPECT_FALSE(player_->TrackButton(4)->isEnabled());
     EXPECT_TRUE(player_->UpdateTimer().isActive());
     EXPECT_EQ(KelCdData.DriveNumber, kDevice);
+}
+
+// No reply at all: the server has ended. Whatever met that, the player says
+// so and stops polling; a press that is answered again polls again.
+TEST_F(PlayerTest, AServerThatNoLongerAnswersIsNamedAndNotPolled) {
+    bool serverUp = true;
+    client_.answer = [&](const Lines& request) -> std::optional<testing::Record> {
+        if (!serverUp) {
+            return std::nullopt;
+        }
+        return drive_.answer(request);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> meetings = {
+        {"opening", nullptr},
+        {"poll", [&] { player_->UpdateTimerTimer(); }},
+        {"play", [&] { click(form().SpeedButtonPlay); }},
+        {"pause", [&] { click(form().SpeedButtonPause); }},
+        {"next", [&] { click(form().SpeedButtonNext); }},
+        {"track", [&] { click(player_->TrackButton(3)); }},
+    };
+    for (const auto& [name, meet] : meetings) {
+        SCOPED_TRACE(name);
+        player_->close();
+        serverUp = meet != nullptr;
+        player_->show();
+        serverUp = false;
+        if (meet) {
+            meet();
+        }
+        EXPECT_EQ(form().StatusLabel->text(), "Drive Server Not Running");
+        EXPECT_FALSE(player_->UpdateTimer().isActive());
+        EXPECT_FALSE(form().SpeedButtonPlay->isChecked());
+        EXPECT_FALSE(form().SpeedButtonPause->isChecked());
+    }
+    serverUp = true;
+    click(form().SpeedButtonPlay);
+    EXPECT_EQ(form().StatusLabel->text(), "Playing");
+    EXPECT_TRUE(player_->UpdateTimer().isActive());
 }
 
 TEST_F(PlayerTest, ClosingStopsTheTimerAndGivesTheLetterBack) {
