@@ -29,8 +29,9 @@ constexpr CountingMessage kCountingMessages[] = {
     {241, Unit::kBlocks, 0},   // directory blocks with read errors
     {277, Unit::kEntries, 1},  // HFS catalog records that could not be read
     {279, Unit::kEntries, 0},  // damaged UDF file identifiers skipped
-    {281, Unit::kEntries, 0},  // damaged directory records skipped
-    {282, Unit::kBlocks, 0},   // directory blocks beyond the track or the volume
+    {280, Unit::kEntries, 0},  // UDF file entries that could not be read
+    {10024, Unit::kEntries, 0}, {281, Unit::kEntries, 0},  // damaged directory records skipped
+    {282, Unit::kBlocks, 0},  // directory blocks beyond the track or the volume
 };
 
 std::vector<long> numbersIn(const std::string& text) {
