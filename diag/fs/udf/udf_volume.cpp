@@ -406,7 +406,9 @@ bool ReadUdfVolume(TrackInfo& track, std::span<std::uint8_t, 2048> buffer) {
     const bool made = VolumeReading(track, buffer).Run();
     if (made) {
         ReportFoldersLeftUnread(track, State().foldersLeftUnread, State().firstFolderLeftUnread);
-        if (State().damagedIdentifiers != 0) {
+        if (State().damagedIdentifiers == 1) {
+            ShowMessage(10023, track.track, State().firstDamagedIdentifierFolder);
+        } else if (State().damagedIdentifiers != 0) {
             ShowMessage(279, State().damagedIdentifiers, track.track,
                         State().firstDamagedIdentifierFolder);
         }

@@ -173,7 +173,8 @@ TEST_F(HfsReader, CatalogInSeveralExtentsIsReadWhole) {
     EXPECT_EQ(messages_, std::vector<int>{275});
     EXPECT_EQ(texts_.back(),
               "The HFS catalog of track 1 is damaged: node 10 could not be read or is not a leaf "
-              "node.\nEntries after that point may be missing.");
+              "node.\nThe entries after that point were read from the leaf nodes the catalog has "
+              "in use; those of other nodes may be missing.");
 }
 
 TEST_F(HfsReader, NoHeaderNodeAnywhereGivesFalse) {
@@ -508,10 +509,10 @@ TEST_F(HfsReader, DamagedOffsetTablesAreWalkedAndLostRecordsCounted) {
     ASSERT_TRUE(Read());
     EXPECT_EQ(Child(track_.root, "Folder"), nullptr);
     EXPECT_NE(Child(track_.root, "Alpha"), nullptr);
-    ASSERT_EQ(messages_, (std::vector<int>{277, 161}));
+    ASSERT_EQ(messages_, (std::vector<int>{10021, 161}));
     EXPECT_EQ(texts_[0],
-              "The HFS catalog of track 1 is damaged: 1 of its records could not be read, the "
-              "first of them in node 1.\nThe files and folders they describe are missing.");
+              "The HFS catalog of track 1 is damaged: 1 of its records could not be read, in node "
+              "1.\nThe file or folder it describes is missing.");
 }
 
 TEST_F(HfsReader, KeysThatCannotNameTheirEntryAreSkipped) {

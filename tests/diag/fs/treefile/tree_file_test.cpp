@@ -300,7 +300,7 @@ TEST_F(TreeFile, NamesTooLongForARecordAreSavedShortenedAndLoadBack) {
     SaveDirectoryTree();
     ASSERT_EQ(messages_, std::vector<int>{278});
     // The message box's text may cut the name itself.
-    EXPECT_EQ(texts_[0].rfind("2 name(s) were too long for the directory file and were saved "
+    EXPECT_EQ(texts_[0].rfind("2 names were too long for the directory file and were saved "
                               "shortened, their beginning and end kept.\nThe first of them is \"" +
                                   wide.substr(0, 90),
                               0),
