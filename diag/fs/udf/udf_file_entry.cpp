@@ -201,11 +201,15 @@ FileNode* ReadUdfFileEntry(FileNode& directory, FileNode* previous,
         node->startBlock = -1;
         node->flags |= udf_node_flags::kBadEntry;
         if (fromIdentifier) {
-            // The identifier still says what it names.
-            if ((source[identifier_field::kCharacteristics] & identifier_field::kDirectory) != 0) {
+            // The identifier still says what it names; a deleted one names
+            // nothing the user lost.
+            const std::uint8_t characteristics = source[identifier_field::kCharacteristics];
+            if ((characteristics & identifier_field::kDirectory) != 0) {
                 node->flags |= node_flags::kDirectory;
             }
-            CountUnreadableEntry(*node, entryBlock);
+            if ((characteristics & identifier_field::kDeleted) == 0) {
+                CountUnreadableEntry(*node, entryBlock);
+            }
         }
         return node;
     }

@@ -232,6 +232,19 @@ TEST_F(DamagedDirectory, DirectoryLinkedInTwiceIsReadOnce) {
               "2 folders of track 1 point to a directory that was already read, and were not read "
               "again: what they hold on the disc is not listed.\nThe first of them is "
               "\"\\LOOP\", pointing to block 20.");
+
+    // One such folder alone is told in the form for one.
+    FreeFileTree(track_.root);
+    track_.root = nullptr;
+    messages_.clear();
+    records.pop_back();
+    image.directory(20, records);
+    ASSERT_TRUE(read(image));
+    ASSERT_EQ(messageIds(), std::vector<int>{10028});
+    EXPECT_EQ(messages_[0].text,
+              "1 folder of track 1 points to a directory that was already read, and was not read "
+              "again: what it holds on the disc is not listed.\nIt is \"\\LOOP\", pointing to "
+              "block 20.");
 }
 
 }  // namespace

@@ -272,12 +272,16 @@ TEST_F(UdfVolume, UnreadableFileEntriesAreCountedAndFoldersStayFolders) {
               "and place, and what such folders hold is missing, unless the block scan lists it "
               "under Unattached Items.");
 
-    // One alone is told in the form for one.
+    // One alone is told in the form for one; a deleted identifier's entry
+    // is no loss.
     FreeFileTree(track_.root);
     track_.root = nullptr;
     texts.clear();
     udf_.standardVolume();
     udf_.logical(3)[4] ^= 0xFF;
+    udf_.directory(1, 2,
+                   {Fid("", 1, 0x0A), Fid("README.TXT", 3), Fid("SUB", 4, 0x02),
+                    Fid("OLD.TXT", 400002, 0x04)});
     ASSERT_TRUE(read());
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].rfind("1 file entry named in the folders of track 1 could not be read: "
