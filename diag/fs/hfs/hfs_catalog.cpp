@@ -103,6 +103,7 @@ public:
         if (!followChain(nodes)) {
             takeUnreachedLeaves(nodes);
         }
+        takeUncounted();
         if (lost_ != 0) {
             ReportCatalogDamage(CatalogDamage::RecordsLost, track_, firstLoss_, lost_);
         }
@@ -172,6 +173,25 @@ private:
         for (const std::size_t offset : leaf.offsets) {
             builder_.Collect(*RecordAt(node, offset, leaf.recordsEnd));
         }
+        counted_ += leaf.offsets.size();
+        for (const std::size_t offset : leaf.uncounted) {
+            uncounted_.emplace_back(n, *RecordAt(node, offset, leaf.recordsEnd));
+        }
+    }
+
+    // Records listed past a node's count were deleted, unless the nodes'
+    // counts fall short of the header's count of leaf records: then as
+    // many as are missing are taken, and their node is named.
+    void takeUncounted() {
+        std::size_t missing =
+            access_.header.leafRecords > counted_ ? access_.header.leafRecords - counted_ : 0;
+        for (auto& [n, record] : uncounted_) {
+            if (missing-- == 0) {
+                break;
+            }
+            ReportCatalogDamage(CatalogDamage::OffsetTable, track_, n);
+            builder_.Collect(std::move(record));
+        }
     }
 
     HfsAccess& access_;
@@ -180,6 +200,8 @@ private:
     std::unordered_set<std::uint32_t> visited_;
     std::size_t lost_ = 0;
     std::uint32_t firstLoss_ = 0;
+    std::size_t counted_ = 0;
+    std::vector<std::pair<std::uint32_t, CatalogRecord>> uncounted_;
 };
 
 }  // namespace

@@ -57,7 +57,11 @@ void ReportCatalogDamage(CatalogDamage kind, const TrackInfo& track, std::uint32
             ShowMessage(276, track.track, node);
             break;
         case CatalogDamage::RecordsLost:
-            ShowMessage(277, track.track, static_cast<std::int64_t>(count), node);
+            if (count == 1) {
+                ShowMessage(10021, track.track, node);
+            } else {
+                ShowMessage(277, track.track, static_cast<std::int64_t>(count), node);
+            }
             break;
         case CatalogDamage::LostParent:
             break;

@@ -23,6 +23,46 @@ std::optional<std::size_t> DataLength(std::uint8_t type) {
     }
 }
 
+// A count too small, or cleared, hides records the node still lists: its
+// table goes on past the counted offsets, each further offset where the
+// record before it ends, as far as whole records follow back to back in
+// the catalog's order of parents. Gives the offsets of the records listed
+// so, none when the node's bytes do not bear that out. A record deleted
+// last from a sound node is listed so too.
+std::vector<std::size_t> UncountedOffsets(const HfsNode& node,
+                                          const std::vector<std::size_t>& counted) {
+    const std::size_t size = node.bytes.size();
+    const BigEndianBytes table(node.bytes);
+    const auto entryAt = [&](std::size_t i) { return size - 2 * (i + 1); };
+    std::size_t i = counted.size();
+    if (entryAt(i) < node::kDescriptorBytes) {
+        return {};
+    }
+    std::size_t end = table.u16(entryAt(i));
+    std::uint32_t parent = 0;
+    if (!counted.empty()) {
+        const std::optional<CatalogRecord> last = RecordAt(node, counted.back(), entryAt(i));
+        if (!last || counted.back() + last->whole.size() != end) {
+            return {};
+        }
+        parent = last->parentId;
+    } else if (end != node::kDescriptorBytes) {
+        return {};
+    }
+    std::vector<std::size_t> hidden;
+    for (++i; entryAt(i) >= node::kDescriptorBytes; ++i) {
+        const std::optional<CatalogRecord> record = RecordAt(node, end, entryAt(i));
+        if (!record || record->parentId < parent ||
+            table.u16(entryAt(i)) != end + record->whole.size()) {
+            break;
+        }
+        hidden.push_back(end);
+        end += record->whole.size();
+        parent = record->parentId;
+    }
+    return hidden;
+}
+
 }  // namespace
 
 std::optional<CatalogRecord> RecordAt(const HfsNode& node, std::size_t offset,
@@ -80,6 +120,9 @@ LeafRecords CatalogLeafRecords(const HfsNode& node) {
     };
     takeFromTable(node::kDescriptorBytes);
     if (leaf.offsets.size() == table.size()) {
+        if (!leaf.countDamaged) {
+            leaf.uncounted = UncountedOffsets(node, leaf.offsets);
+        }
         return leaf;
     }
     // Walk the records from the first on, as far as they read whole, then

@@ -18,6 +18,9 @@ struct LeafRecords {
     bool countDamaged = false;         // the node counts more records than it can hold
     bool tableDamaged = false;         // records were found where the table names none
     std::size_t lost = 0;              // records counted that neither way could read
+    // Whole records the table lists back to back past the node's count:
+    // hidden by a count too small, or deleted from a sound node.
+    std::vector<std::size_t> uncounted;
 };
 
 LeafRecords CatalogLeafRecords(const HfsNode& node);

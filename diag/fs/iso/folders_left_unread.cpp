@@ -4,7 +4,9 @@
 namespace kel::diag {
 
 void ReportFoldersLeftUnread(const TrackInfo& track, int count, const std::string& first) {
-    if (count != 0) {
+    if (count == 1) {
+        ShowMessage(10029, track.track, kMaxDirectoryDepth, first);
+    } else if (count != 0) {
         ShowMessage(272, count, track.track, kMaxDirectoryDepth, first);
     }
 }

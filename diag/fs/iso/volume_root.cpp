@@ -87,7 +87,9 @@ bool ProbeOffsetImage(IsoScan& scan, std::uint32_t rootBlock) {
 }
 
 void ReportDirectoryReadErrors(const IsoScan& scan) {
-    if (scan.state.DirectoryReadErrors != 0) {
+    if (scan.state.DirectoryReadErrors == 1) {
+        ShowMessage(10020);
+    } else if (scan.state.DirectoryReadErrors != 0) {
         ShowMessage(241, scan.state.DirectoryReadErrors);
     }
     ReportFoldersLeftUnread(scan.track, scan.state.foldersLeftUnread,

@@ -91,7 +91,9 @@ void SaveDirectoryTree() {
     if (image.linkMissing) {
         ShowMessage(243, std::filesystem::path(__FILE__).filename().string(), __LINE__);
     }
-    if (image.shortenedNames != 0) {
+    if (image.shortenedNames == 1) {
+        ShowMessage(10022, image.firstShortenedName);
+    } else if (image.shortenedNames != 0) {
         ShowMessage(278, static_cast<std::int64_t>(image.shortenedNames), image.firstShortenedName);
     }
 }

@@ -33,6 +33,19 @@ std::string UnnamedEntryName(TrackInfo* track) {
     return FormatText("Unnamed_%04d", args, 32);
 }
 
+// An entry whose file entry cannot be read is listed without its size,
+// date and place, and what a folder holds is missing: it is counted for
+// the user, once for each file entry, as the block scan may meet its
+// identifier again.
+void CountUnreadableEntry(FileNode& node, std::int32_t entryBlock) {
+    ReaderState& state = State();
+    if (!state.unreadableEntries.insert(entryBlock).second || !state.firstUnreadableEntry.empty()) {
+        return;
+    }
+    const std::string path = NodePathText(*node.parent);
+    state.firstUnreadableEntry = path + "\\" + node.name;
+}
+
 // Marks an extent's blocks within the bitmap; `budget` is what the file may
 // still mark, so that extents repeated or overlapping without end cannot
 // keep the reading busy: no file is larger than the bitmap.
@@ -187,6 +200,17 @@ FileNode* ReadUdfFileEntry(FileNode& directory, FileNode* previous,
     if (bad) {
         node->startBlock = -1;
         node->flags |= udf_node_flags::kBadEntry;
+        if (fromIdentifier) {
+            // The identifier still says what it names; a deleted one names
+            // nothing the user lost.
+            const std::uint8_t characteristics = source[identifier_field::kCharacteristics];
+            if ((characteristics & identifier_field::kDirectory) != 0) {
+                node->flags |= node_flags::kDirectory;
+            }
+            if ((characteristics & identifier_field::kDeleted) == 0) {
+                CountUnreadableEntry(*node, entryBlock);
+            }
+        }
         return node;
     }
 

@@ -121,6 +121,7 @@ inline constexpr std::size_t kIcbBlock = 24;
 inline constexpr std::size_t kIcbPartition = 28;
 inline constexpr std::size_t kImplementationUseLength = 36;
 inline constexpr std::size_t kImplementationUse = 38;
+inline constexpr std::uint8_t kDirectory = 0x02;
 inline constexpr std::uint8_t kDeleted = 0x04;
 inline constexpr std::uint8_t kParent = 0x08;
 }  // namespace identifier_field

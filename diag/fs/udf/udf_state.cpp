@@ -24,6 +24,8 @@ void ClearTreeFindings() {
     State().firstFolderLeftUnread.clear();
     State().damagedIdentifiers = 0;
     State().firstDamagedIdentifierFolder.clear();
+    State().unreadableEntries.clear();
+    State().firstUnreadableEntry.clear();
 }
 
 void ResetState(TrackInfo& track) {

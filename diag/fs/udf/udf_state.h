@@ -54,6 +54,10 @@ struct ReaderState {
     // of the folder holding the first.
     std::int32_t damagedIdentifiers = 0;
     std::string firstDamagedIdentifierFolder;
+    // File entry blocks that identifiers name but that could not be read,
+    // and the path of the first entry named so.
+    std::set<std::int32_t> unreadableEntries;
+    std::string firstUnreadableEntry;
     // File entry blocks of the directories read since the root.
     std::set<std::int32_t> directoriesRead;
     MapTable map;
@@ -61,7 +65,7 @@ struct ReaderState {
 
 ReaderState& State();
 // Before the tree is read (again): no folder has been left unread yet, and
-// no damaged identifier met.
+// no damaged identifier or unreadable file entry met.
 void ClearTreeFindings();
 // Clears everything but the map table, which FreeUdfTable releases.
 void ResetState(TrackInfo& track);

@@ -382,6 +382,16 @@ private:
     std::array<std::uint8_t, 7> rootDate_{};
 };
 
+void ReportUnreadableEntries(const TrackInfo& track) {
+    const std::size_t count = State().unreadableEntries.size();
+    if (count == 1) {
+        ShowMessage(10024, track.track, State().firstUnreadableEntry);
+    } else if (count > 1) {
+        ShowMessage(280, static_cast<std::int64_t>(count), track.track,
+                    State().firstUnreadableEntry);
+    }
+}
+
 }  // namespace
 
 bool ReadUdfVolume(TrackInfo& track, std::span<std::uint8_t, 2048> buffer) {
@@ -396,10 +406,13 @@ bool ReadUdfVolume(TrackInfo& track, std::span<std::uint8_t, 2048> buffer) {
     const bool made = VolumeReading(track, buffer).Run();
     if (made) {
         ReportFoldersLeftUnread(track, State().foldersLeftUnread, State().firstFolderLeftUnread);
-        if (State().damagedIdentifiers != 0) {
+        if (State().damagedIdentifiers == 1) {
+            ShowMessage(10023, track.track, State().firstDamagedIdentifierFolder);
+        } else if (State().damagedIdentifiers != 0) {
             ShowMessage(279, State().damagedIdentifiers, track.track,
                         State().firstDamagedIdentifierFolder);
         }
+        ReportUnreadableEntries(track);
     }
     track.partitionStart = PartitionStart();
     FreeUsedBlockBitmap();

@@ -310,9 +310,9 @@ TEST_F(EmulatedScan, UnreadableDirectoryBlockIsReportedAndTheScanGoesOn) {
     messages_.clear();
     scan();
 
-    EXPECT_EQ(messageText(241),
-              "1 blocks of directory information had read errors\n"
-              "These were skipped over and not processed.");
+    EXPECT_EQ(messageText(10020),
+              "1 block of directory information had a read error\n"
+              "It was skipped over and not processed.");
     const auto list = records();
     ASSERT_EQ(list.size(), 3u);
     ASSERT_NE(list[0]->root, nullptr);

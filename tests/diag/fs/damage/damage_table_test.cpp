@@ -15,6 +15,9 @@
 // that names the lost folder in double quotes needs nothing more.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "diag/device/device_access.h"
 #include "diag/fs/readers.h"
 #include "diag/state/options.h"
@@ -101,15 +104,25 @@ protected:
         ReadTrackFileSystem(track_);
     }
 
+    // An entry listed without where its data lies and without a date (its
+    // file entry could not be read) tells the user only its name: it counts
+    // as lost unless a message says so. Entries listed as files go to
+    // `files`, so that a folder shown as a file is caught.
     static void list(const FileNode* directory, const std::string& path,
-                     std::set<std::string>& listed) {
+                     std::set<std::string>& listed, std::set<std::string>& files) {
+        static constexpr std::array<std::uint8_t, 7> kNoDate{};
         for (const FileNode* node = directory->firstChild; node != nullptr; node = node->next) {
             if (IsDotEntry(*node)) {
                 continue;
             }
             const std::string at = path.empty() ? node->name : path + "/" + node->name;
-            listed.insert(at);
-            list(node, at, listed);
+            if (!IsDirectory(*node)) {
+                files.insert(at);
+            }
+            if (node->startBlock != -1 || node->recordingDate != kNoDate) {
+                listed.insert(at);
+            }
+            list(node, at, listed, files);
         }
     }
 
@@ -124,8 +137,9 @@ TEST_P(DamageTable, EveryEntryListedOrAccountedFor) {
     const DamagedDisc disc = GetParam().make();
     read(disc);
     std::set<std::string> listed;
+    std::set<std::string> files;
     if (track_.root != nullptr) {
-        list(track_.root, "", listed);
+        list(track_.root, "", listed, files);
     }
     const LossAccount account =
         AccountForLosses(disc.known, WithScanFindsMatched(listed, disc.known), messages_);
@@ -139,6 +153,16 @@ TEST_P(DamageTable, EveryEntryListedOrAccountedFor) {
         << "\nmessages shown:" << joined(shown);
     EXPECT_TRUE(account.phantoms.empty())
         << "listed but not on the volume:" << joined(account.phantoms);
+    std::vector<std::string> foldersAsFiles;
+    for (const KnownEntry& entry : disc.known) {
+        const std::string folder = entry.path.substr(0, entry.path.rfind('/'));
+        if (folder != entry.path && files.count(folder) != 0 &&
+            std::find(foldersAsFiles.begin(), foldersAsFiles.end(), folder) ==
+                foldersAsFiles.end()) {
+            foldersAsFiles.push_back(folder);
+        }
+    }
+    EXPECT_TRUE(foldersAsFiles.empty()) << "folders listed as files:" << joined(foldersAsFiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, DamageTable, ::testing::ValuesIn(allCases()),

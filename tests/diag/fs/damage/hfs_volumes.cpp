@@ -1,7 +1,7 @@
 // The HFS rows of the damage table: a volume whose first catalog leaf holds
 // the root, two folders and a file, and whose eight files in each folder
-// fill the leaves after it; damaged in a leaf's offset table, in a record
-// and in the chain of leaves.
+// fill the leaves after it; damaged in a leaf's offset table and record
+// count, in a record and in the chain of leaves.
 #include <map>
 
 #include "tests/diag/fs/damage/damage_table.h"
@@ -79,6 +79,10 @@ const HfsDamage kHfsDamages[] = {
     {"BrokenLeafChain", [](HfsVolume& v) { PutBig32(v.image, v.builder.nodeOffset(1), 99999); }},
     // The second leaf links back to the first.
     {"LoopingLeafChain", [](HfsVolume& v) { PutBig32(v.image, v.builder.nodeOffset(2), 1); }},
+    // The first leaf's record count cleared, and set too small.
+    {"RecordCountZero", [](HfsVolume& v) { PutBig16(v.image, v.builder.nodeOffset(1) + 10, 0); }},
+    {"RecordCountTooSmall",
+     [](HfsVolume& v) { PutBig16(v.image, v.builder.nodeOffset(1) + 10, 1); }},
     // Docs's record is of no known type.
     {"BadRecord",
      [](HfsVolume& v) {

@@ -29,8 +29,16 @@ constexpr CountingMessage kCountingMessages[] = {
     {241, Unit::kBlocks, 0},   // directory blocks with read errors
     {277, Unit::kEntries, 1},  // HFS catalog records that could not be read
     {279, Unit::kEntries, 0},  // damaged UDF file identifiers skipped
+    {280, Unit::kEntries, 0},  // UDF file entries that could not be read
     {281, Unit::kEntries, 0},  // damaged directory records skipped
     {282, Unit::kBlocks, 0},   // directory blocks beyond the track or the volume
+    // Their forms for one, which say "1" where the others have the count.
+    {10020, Unit::kBlocks, 0},
+    {10021, Unit::kEntries, 1},
+    {10023, Unit::kEntries, 0},
+    {10024, Unit::kEntries, 0},
+    {10025, Unit::kEntries, 0},
+    {10026, Unit::kBlocks, 0},
 };
 
 std::vector<long> numbersIn(const std::string& text) {

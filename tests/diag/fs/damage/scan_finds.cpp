@@ -3,7 +3,10 @@
 // with the entries its identifiers still name, and files found without any
 // name. A found folder stands for the known folder whose entries it holds,
 // and its entries for that folder's entries; a file found without a name
-// stands for no entry in particular, and is no phantom either.
+// stands for no entry in particular, and is no phantom either. The
+// identifiers of a folder whose own file entry is lost are listed right in
+// the collection, by their names: such a find stands for the one known
+// entry of its name, and for none when several have it.
 #include <algorithm>
 #include <map>
 
@@ -50,6 +53,17 @@ std::string standsFor(const std::set<std::string>& found, const std::set<std::st
     return match;
 }
 
+// The known paths whose last name is `name`.
+std::vector<std::string> knownNamed(const std::vector<KnownEntry>& known, const std::string& name) {
+    std::vector<std::string> paths;
+    for (const KnownEntry& entry : known) {
+        if (entry.path == name || entry.path.ends_with("/" + name)) {
+            paths.push_back(entry.path);
+        }
+    }
+    return paths;
+}
+
 }  // namespace
 
 std::set<std::string> WithScanFindsMatched(const std::set<std::string>& listed,
@@ -83,6 +97,12 @@ std::set<std::string> WithScanFindsMatched(const std::set<std::string>& listed,
         const auto folder = folders.find(found);
         if (folder != folders.end() && !folder->second.empty()) {
             matched.insert(folder->second + path.substr(found.size()));
+        } else if (const std::vector<std::string> same =
+                       knownNamed(known, path.substr(kCollection.size() + 1));
+                   path == found && !same.empty()) {
+            if (same.size() == 1) {
+                matched.insert(same.front());
+            }
         } else if (!(path == found &&
                      firstName(path.substr(kCollection.size() + 1)).starts_with(kUnnamed))) {
             matched.insert(path);

@@ -49,6 +49,8 @@ struct UdfVolume {
     // The identifier's offset in its folder's identifier block.
     std::map<std::string, std::size_t> identifierAt;
     std::vector<KnownEntry> known;
+    // Where the image ends, when it is cut short.
+    std::uint32_t cutAt = UINT32_MAX;
 
     std::span<std::uint8_t> identifier(const std::string& path) {
         const std::int32_t data =
@@ -64,7 +66,7 @@ struct UdfVolume {
     DamagedDisc disc() {
         DamagedDisc disc;
         disc.known = known;
-        for (std::uint32_t block = 0; block < device.blockCount(); ++block) {
+        for (std::uint32_t block = 0; block < std::min(device.blockCount(), cutAt); ++block) {
             const auto bytes = device.block(block);
             disc.image.insert(disc.image.end(), bytes.begin(), bytes.end());
         }
@@ -145,6 +147,16 @@ const UdfDamage kUdfDamages[] = {
          Checksum(fid);
          v.fileEntry("DOCS/A.TXT")[4] ^= 0xFF;
      }},
+    // A folder's file entry wiped: the block scan finds its identifiers,
+    // and those of its parent again.
+    {"WipedFolderEntry",
+     [](UdfVolume& v) {
+         const auto entry = v.fileEntry("DOCS/DEEP");
+         std::fill(entry.begin(), entry.end(), 0);
+     }},
+    // The image ends before DOCS/DEEP's file entry: it, LAST's and every
+    // file's lie past the end.
+    {"CutOffImage", [](UdfVolume& v) { v.cutAt = kPartitionStart + v.entryBlock.at("DOCS/DEEP"); }},
 };
 
 }  // namespace

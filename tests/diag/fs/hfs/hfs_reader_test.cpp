@@ -37,6 +37,14 @@ protected:
         return ReadHfsVolume(track_);
     }
     void Build() { image_ = builder_.build(); }
+    // Before the same volume, or another, is read again.
+    void StartOver() {
+        FreeFileTree(track_.root);
+        track_.root = nullptr;
+        AllowHfsDamageReport();
+        messages_.clear();
+        texts_.clear();
+    }
 
     HfsBuilder builder_;
     std::vector<std::uint8_t> image_;
@@ -165,7 +173,8 @@ TEST_F(HfsReader, CatalogInSeveralExtentsIsReadWhole) {
     EXPECT_EQ(messages_, std::vector<int>{275});
     EXPECT_EQ(texts_.back(),
               "The HFS catalog of track 1 is damaged: node 10 could not be read or is not a leaf "
-              "node.\nEntries after that point may be missing.");
+              "node.\nThe entries after that point were read from the leaf nodes the catalog has "
+              "in use; those of other nodes may be missing.");
 }
 
 TEST_F(HfsReader, NoHeaderNodeAnywhereGivesFalse) {
@@ -253,6 +262,31 @@ TEST_F(HfsReader, ImpossibleRecordCountInTheRootsLeafKeepsTheRoot) {
     ASSERT_TRUE(Read());
     EXPECT_STREQ(track_.root->name, "Built Volume (Session 1)");
     EXPECT_NE(Child(Child(track_.root, "X"), "Deep"), nullptr);
+}
+
+TEST_F(HfsReader, RecordsPastTheCountAreTakenOnlyWhenTheHeaderMissesThem) {
+    // Alpha is the first leaf's last record. Its count one short hides it,
+    // and the header's count of leaf records says that one is missing.
+    Build();
+    const std::size_t leaf = builder_.nodeOffset(1);
+    PutBig16(image_, leaf + 10, 2);
+    ASSERT_TRUE(Read());
+    EXPECT_NE(Child(track_.root, "Alpha"), nullptr);
+    EXPECT_EQ(messages_, std::vector<int>{276});
+
+    // Alpha deleted: the header counts one record less, and Alpha's bytes
+    // and offset, left past the count, are no entry.
+    StartOver();
+    constexpr std::size_t kLeafRecordCount = 14 + 6;
+    const std::size_t header = builder_.nodeOffset(0) + kLeafRecordCount;
+    PutBig32(image_, header,
+             static_cast<std::uint32_t>(image_[header] << 24 | image_[header + 1] << 16 |
+                                        image_[header + 2] << 8 | image_[header + 3]) -
+                 1);
+    ASSERT_TRUE(Read());
+    EXPECT_EQ(Child(track_.root, "Alpha"), nullptr);
+    EXPECT_NE(Child(track_.root, "Folder"), nullptr);
+    EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(HfsReader, StrayFoldersAndCyclesNeitherTakeTheRootNorFloodMessages) {
@@ -449,13 +483,10 @@ TEST_F(HfsReader, DamagedOffsetTablesAreWalkedAndLostRecordsCounted) {
     EXPECT_EQ(texts_[1],
               "The HFS catalog of track 1 is damaged: node 2 records more entries than it can "
               "hold.\nIts entries were taken from its offset table.");
-    FreeFileTree(track_.root);
-    track_.root = nullptr;
 
     // Record 2 (Alpha) repeats the offset of record 1 (Folder): the folder
     // is one entry, not two, and Alpha is found behind it.
-    AllowHfsDamageReport();
-    messages_.clear();
+    StartOver();
     Build();
     PutBig16(image_, leaf + 512 - 6,
              static_cast<std::uint16_t>(image_[leaf + 512 - 4] << 8 | image_[leaf + 512 - 3]));
@@ -467,25 +498,21 @@ TEST_F(HfsReader, DamagedOffsetTablesAreWalkedAndLostRecordsCounted) {
     EXPECT_EQ(folders, 1);
     EXPECT_NE(Child(track_.root, "Alpha"), nullptr);
     EXPECT_EQ(messages_, std::vector<int>{276});
-    FreeFileTree(track_.root);
-    track_.root = nullptr;
 
     // Folder's record is of no known type: the walk cannot step over it,
     // the table's offsets after it still lead to Alpha, and the one record
     // lost is counted with the node it lies in.
-    AllowHfsDamageReport();
-    messages_.clear();
-    texts_.clear();
+    StartOver();
     Build();
     const std::size_t folder = leaf + (image_[leaf + 512 - 4] << 8 | image_[leaf + 512 - 3]);
     image_[folder + ((image_[folder] + 2) & ~1)] = 9;
     ASSERT_TRUE(Read());
     EXPECT_EQ(Child(track_.root, "Folder"), nullptr);
     EXPECT_NE(Child(track_.root, "Alpha"), nullptr);
-    ASSERT_EQ(messages_, (std::vector<int>{277, 161}));
+    ASSERT_EQ(messages_, (std::vector<int>{10021, 161}));
     EXPECT_EQ(texts_[0],
-              "The HFS catalog of track 1 is damaged: 1 of its records could not be read, the "
-              "first of them in node 1.\nThe files and folders they describe are missing.");
+              "The HFS catalog of track 1 is damaged: 1 of its records could not be read, in node "
+              "1.\nThe file or folder it describes is missing.");
 }
 
 TEST_F(HfsReader, KeysThatCannotNameTheirEntryAreSkipped) {

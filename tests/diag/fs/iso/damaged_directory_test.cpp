@@ -29,7 +29,7 @@ TEST_F(DamagedDirectory, RecordRunningPastTheBlockEndsItAndIsReported) {
     ASSERT_TRUE(read(image));
     EXPECT_EQ(children(root()).size(), 44u);
     EXPECT_EQ(child(root(), "TAIL.TXT;1"), nullptr);
-    EXPECT_EQ(messageIds(), std::vector<int>{281});
+    EXPECT_EQ(messageIds(), std::vector<int>{10025});
 }
 
 // A record that cannot hold its identifier is skipped by its length when
@@ -66,9 +66,9 @@ TEST_F(DamagedDirectory, RecordTooShortForItsIdentifier) {
         // records after it are found.
         const std::vector<std::string> expected{"", "\1", "FIRST.TXT;1", "AFTER.TXT;1"};
         EXPECT_EQ(names(root()), expected) << "record length " << int{c.recordLength.value_or(0)};
-        ASSERT_EQ(messageIds(), std::vector<int>{281});
-        EXPECT_NE(messages_[0].text.find("1 damaged directory records were found on track 1 and "
-                                         "skipped; the first lies in block 20."),
+        ASSERT_EQ(messageIds(), std::vector<int>{10025});
+        EXPECT_NE(messages_[0].text.find("1 damaged directory record was found on track 1 and "
+                                         "skipped; it lies in block 20."),
                   std::string::npos);
         FreeFileTree(track_.root);
         track_.root = nullptr;
@@ -109,7 +109,7 @@ TEST_F(DamagedDirectory, ShowAllKeepsTheRecordedBlockButStillDoesNotDescend) {
     EXPECT_EQ(child(root(), "GONE.TXT;1")->startBlock, 5000);
     EXPECT_EQ(child(root(), "GONEDIR")->startBlock, 6000);
     EXPECT_EQ(std::count(device_.reads.begin(), device_.reads.end(), 6000u), 0);
-    EXPECT_EQ(messageIds(), std::vector<int>{282});
+    EXPECT_EQ(messageIds(), std::vector<int>{10026});
 }
 
 // A root whose own . record agrees with its size, and whose blocks all look
@@ -159,7 +159,7 @@ TEST_F(DamagedDirectory, DotRecordOfAFolder) {
         std::vector<int> messages;
     };
     const Case cases[] = {
-        {99999, 2048, false, {281}},
+        {99999, 2048, false, {10025}},
         {21, 900000000, true, {}},  // above 800 MiB
         // The bounds themselves are possible: the volume's end (block 40
         // here) and 800 MiB.
@@ -190,7 +190,7 @@ TEST_F(DamagedDirectory, FolderIsReadNoFurtherThanItsDotRecordSays) {
     image.directory(22, {Entry{"PHANTOM.TXT;1", 30, 1}});
     ASSERT_TRUE(read(image));
     EXPECT_EQ(names(child(root(), "SUB")), (std::vector<std::string>{"", "\1", "A.TXT;1"}));
-    ASSERT_EQ(messageIds(), std::vector<int>{283});
+    ASSERT_EQ(messageIds(), std::vector<int>{10027});
     EXPECT_NE(messages_[0].text.find("\"\\SUB\", which claims 2147483647 bytes"),
               std::string::npos);
 }
@@ -208,11 +208,11 @@ TEST_F(DamagedDirectory, DotRecordInALaterBlockEndsTheDirectory) {
     ASSERT_TRUE(read(image));
     EXPECT_EQ(child(root(), "LATE.TXT;1"), nullptr);
     EXPECT_NE(child(root(), "README.TXT;1"), nullptr);
-    ASSERT_EQ(messageIds(), std::vector<int>{283});
+    ASSERT_EQ(messageIds(), std::vector<int>{10027});
     EXPECT_EQ(messages_[0].text,
-              "1 folders of track 1 claim more blocks than they hold; each was read only as far "
+              "1 folder of track 1 claims more blocks than it holds; it was read only as far "
               "as its own first entry, the track and the volume allow, or until another "
-              "directory began.\nThe first of them is \"\\\", which claims 4096 bytes.");
+              "directory began.\nIt is \"\\\", which claims 4096 bytes.");
 }
 
 TEST_F(DamagedDirectory, DirectoryLinkedInTwiceIsReadOnce) {
@@ -232,6 +232,19 @@ TEST_F(DamagedDirectory, DirectoryLinkedInTwiceIsReadOnce) {
               "2 folders of track 1 point to a directory that was already read, and were not read "
               "again: what they hold on the disc is not listed.\nThe first of them is "
               "\"\\LOOP\", pointing to block 20.");
+
+    // One such folder alone is told in the form for one.
+    FreeFileTree(track_.root);
+    track_.root = nullptr;
+    messages_.clear();
+    records.pop_back();
+    image.directory(20, records);
+    ASSERT_TRUE(read(image));
+    ASSERT_EQ(messageIds(), std::vector<int>{10028});
+    EXPECT_EQ(messages_[0].text,
+              "1 folder of track 1 points to a directory that was already read, and was not read "
+              "again: what it holds on the disc is not listed.\nIt is \"\\LOOP\", pointing to "
+              "block 20.");
 }
 
 }  // namespace

@@ -208,10 +208,10 @@ TEST_F(IsoDirectory, DeepTreesAreReadAndTheFoldersPastTheLimitReported) {
     EXPECT_EQ(std::count(device_.reads.begin(), device_.reads.end(), 20u + kMaxDirectoryDepth), 0);
     EXPECT_EQ(root()->count, 2u * kMaxDirectoryDepth);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].id, 272);
+    EXPECT_EQ(messages_[0].id, 10029);
     EXPECT_EQ(messages_[0].text,
-              "The contents of 1 folder(s) of track 1 were not read: they lie deeper than " +
-                  std::to_string(kMaxDirectoryDepth) + " levels.\nThe first of them is \"D" +
+              "The contents of 1 folder of track 1 were not read: it lies deeper than " +
+                  std::to_string(kMaxDirectoryDepth) + " levels.\nIt is \"D" +
                   std::to_string(kMaxDirectoryDepth) + "\".");
 }
 

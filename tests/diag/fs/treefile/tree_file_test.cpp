@@ -300,7 +300,7 @@ TEST_F(TreeFile, NamesTooLongForARecordAreSavedShortenedAndLoadBack) {
     SaveDirectoryTree();
     ASSERT_EQ(messages_, std::vector<int>{278});
     // The message box's text may cut the name itself.
-    EXPECT_EQ(texts_[0].rfind("2 name(s) were too long for the directory file and were saved "
+    EXPECT_EQ(texts_[0].rfind("2 names were too long for the directory file and were saved "
                               "shortened, their beginning and end kept.\nThe first of them is \"" +
                                   wide.substr(0, 90),
                               0),
@@ -329,6 +329,17 @@ TEST_F(TreeFile, NamesTooLongForARecordAreSavedShortenedAndLoadBack) {
     EXPECT_EQ(std::string(loadedNote->name), std::string(400, 'M'));
     ASSERT_NE(loadedNote->note, nullptr);
     EXPECT_EQ(std::strlen(loadedNote->note), 512u - 401 - 1);
+
+    // What was loaded fits; one name more is told in the form for one.
+    Add(Tracks().first->root, Tracks().first, longest + "Y", 0, 5, 1);
+    messages_.clear();
+    texts_.clear();
+    SaveDirectoryTree();
+    ASSERT_EQ(messages_, std::vector<int>{10022});
+    EXPECT_EQ(texts_[0].rfind("1 name was too long for the directory file and was saved "
+                              "shortened, its beginning and end kept.\nIt is \"NNN",
+                              0),
+              0u);
 }
 
 TEST_F(TreeFile, OtherDiscAsksFirstAndNoKeepsTheDisc) {

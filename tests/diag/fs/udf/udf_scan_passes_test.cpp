@@ -70,7 +70,7 @@ TEST_F(UdfScanPasses, ARecoveredFolderKeepsItsEmptyAndDamagedFiles) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"A.BIN", "EMPTY.TXT", "BAD.TXT"}));
     EXPECT_EQ(child(folder, "BAD.TXT")->startBlock, -1);
-    EXPECT_EQ(messages_, std::vector<int>{279});
+    EXPECT_EQ(messages_, (std::vector<int>{279, 10024}));
 }
 
 TEST_F(UdfScanPasses, OverlapsAreFoundAtDiscBlocks) {

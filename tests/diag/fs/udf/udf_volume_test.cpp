@@ -179,7 +179,7 @@ TEST_F(UdfVolume, DeepTreesAreReadAndTheFoldersPastTheLimitReported) {
         ASSERT_NE(node, nullptr) << "level " << level;
     }
     EXPECT_EQ(node->firstChild, nullptr) << "the deepest folder is listed, not read";
-    EXPECT_EQ(messages_, std::vector<int>{272});
+    EXPECT_EQ(messages_, std::vector<int>{10029});
 }
 
 TEST_F(UdfVolume, ExtentsOutsideTheVolumeAreMarkedBad) {
@@ -246,7 +246,48 @@ TEST_F(UdfVolume, AbsurdLengthsAreCutToTheBlock) {
     EXPECT_NE(child(child(track_.root, "SUB"), "A.BIN"), nullptr);
     EXPECT_EQ(child(track_.root, "BIG"), nullptr);
     EXPECT_NE(log().find("Intensive scan completed"), std::string::npos);
-    EXPECT_EQ(messages_, std::vector<int>{279});
+    EXPECT_EQ(messages_, std::vector<int>{10023});
+}
+
+TEST_F(UdfVolume, UnreadableFileEntriesAreCountedAndFoldersStayFolders) {
+    // README.TXT's and SUB's file entries lie past the disc's end; SUB's
+    // identifier still says it names a folder.
+    udf_.standardVolume();
+    udf_.directory(1, 2, {Fid("", 1, 0x0A), Fid("README.TXT", 400001), Fid("SUB", 400000, 0x02)});
+    std::vector<std::string> texts;
+    SetMessageResponder([&texts](int, std::uint16_t, const std::string& shown) {
+        texts.push_back(shown);
+        return answer::kOk;
+    });
+    ASSERT_TRUE(read());
+    const FileNode* sub = child(track_.root, "SUB");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(IsDirectory(*sub));
+    EXPECT_EQ(sub->startBlock, -1);
+    EXPECT_FALSE(IsDirectory(*child(track_.root, "README.TXT")));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0],
+              "2 file entries named in the folders of track 1 could not be read; the first is "
+              "that of \"\\README.TXT\".\nThese entries are listed without their size, date "
+              "and place, and what such folders hold is missing, unless the block scan lists it "
+              "under Unattached Items.");
+
+    // One alone is told in the form for one; a deleted identifier's entry
+    // is no loss.
+    FreeFileTree(track_.root);
+    track_.root = nullptr;
+    texts.clear();
+    udf_.standardVolume();
+    udf_.logical(3)[4] ^= 0xFF;
+    udf_.directory(1, 2,
+                   {Fid("", 1, 0x0A), Fid("README.TXT", 3), Fid("SUB", 4, 0x02),
+                    Fid("OLD.TXT", 400002, 0x04)});
+    ASSERT_TRUE(read());
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind("1 file entry named in the folders of track 1 could not be read: "
+                             "that of \"\\README.TXT\".",
+                             0),
+              0u);
 }
 
 TEST_F(UdfVolume, DamagedIdentifiersAreSkippedAndCounted) {
@@ -276,7 +317,7 @@ TEST_F(UdfVolume, DamagedIdentifiersAreSkippedAndCounted) {
     track_.root = nullptr;
     ASSERT_TRUE(read());
     EXPECT_EQ(text,
-              "2 damaged file identifier(s) were found in the folders of track 1 and skipped; the "
+              "2 damaged file identifiers were found in the folders of track 1 and skipped; the "
               "first lies in \"\\SUB\".\nThe files and folders they name are missing, unless "
               "the block scan lists them under Unattached Items.");
 
