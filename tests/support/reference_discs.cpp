@@ -116,6 +116,9 @@ std::vector<ReferenceRecipe> makeRecipes() {
          "layout = multi-session\nmedium = cd-r\nwrite-method = tao\n" + session1 + session2 +
              "[session]\n[data]\nvolume-id = BACKUP_3\nfile = THIRD/LAST.TXT text=Three.\n",
          true, true},
+        {"packet_cd_rw_iso9660",
+         "medium = cd-rw\nwrite-method = packet\n[data]\nvolume-id = PACKET_ISO\n" + files, false,
+         true},
         {"cd_extra_no_read_capacity",
          "layout = cd-extra\n[faults]\nreject-opcodes = 0x25\n[audio]\npregap = 2s\n"
          "length = 4s\n[session]\n[data]\nmode = 2\nvolume-id = EXTRA\n" +
