@@ -119,6 +119,11 @@ std::vector<ReferenceRecipe> makeRecipes() {
         {"packet_cd_rw_iso9660",
          "medium = cd-rw\nwrite-method = packet\n[data]\nvolume-id = PACKET_ISO\n" + files, false,
          true},
+        {"mixed_mode_scsi2",
+         "layout = mixed\n[drive]\npersonality = scsi2\nvendor-cdda-read = on\n[data]\nvolume-id = "
+         "MIXED\n" +
+             files + "[audio]\npregap = 2s\nlength = 4s\n[audio]\npregap = 2s\nlength = 3s\n",
+         true, true},
         {"cd_extra_no_read_capacity",
          "layout = cd-extra\n[faults]\nreject-opcodes = 0x25\n[audio]\npregap = 2s\n"
          "length = 4s\n[session]\n[data]\nmode = 2\nvolume-id = EXTRA\n" +
