@@ -124,6 +124,15 @@ std::vector<ReferenceRecipe> makeRecipes() {
          "MIXED\n" +
              files + "[audio]\npregap = 2s\nlength = 4s\n[audio]\npregap = 2s\nlength = 3s\n",
          true, true},
+        {"mixed_mode_cd_r_tao",
+         "layout = mixed\nmedium = cd-r\nwrite-method = tao\n[data]\nvolume-id = MIXED\n" + files +
+             "[audio]\npregap = 2s\nlength = 4s\n[audio]\npregap = 2s\nlength = 3s\n",
+         true, true},
+        {"cd_extra_cd_r_tao",
+         "layout = cd-extra\nmedium = cd-r\nwrite-method = tao\n[audio]\nlength = 4s\n"
+         "[audio]\npregap = 2s\nlength = 3s\n[session]\n[data]\nmode = 2\nvolume-id = EXTRA\n" +
+             files,
+         true, true},
         {"cd_extra_no_read_capacity",
          "layout = cd-extra\n[faults]\nreject-opcodes = 0x25\n[audio]\npregap = 2s\n"
          "length = 4s\n[session]\n[data]\nmode = 2\nvolume-id = EXTRA\n" +
@@ -179,7 +188,9 @@ void describe(const mkdisc::Recipe& recipe, ReferenceDisc& disc) {
         if (track.audio && !lastOfSession) {
             track.end = plan.tracks[i + 1].start;
         }
-        track.writtenEnd = track.end - (placed.end - placed.writtenEnd);
+        // A track-at-once track's written blocks stop at its run-out, in
+        // front of the next track's pregap.
+        track.writtenEnd = placed.writtenEnd < placed.end ? placed.writtenEnd : track.end;
         disc.tracks.push_back(track);
     }
     // An open session has no lead-out of its own.
