@@ -6,6 +6,7 @@ namespace kel::server {
 namespace {
 
 constexpr std::size_t kReplySize = 36;
+constexpr std::size_t kStartAt = 8;
 constexpr std::size_t kSizeAt = 24;
 constexpr std::size_t kLastRecordedAt = 28;
 constexpr std::uint8_t kLastRecordedValid = 0x02;  // byte 7: LRA_V
@@ -37,6 +38,12 @@ std::optional<std::int32_t> WrittenEndOfTrack(std::span<const std::uint8_t> repl
     const std::int64_t end = be32(reply, kLastRecordedAt) + 1;
     if (end <= 0 || end > INT32_MAX) {
         return std::nullopt;
+    }
+    // A track recorded to its end leaves nothing unreadable behind it: a
+    // disc-at-once pregap in front of the next track, which track
+    // information counts to neither track, is written and read as well.
+    if (end >= be32(reply, kStartAt) + be32(reply, kSizeAt)) {
+        return 0;
     }
     return static_cast<std::int32_t>(end);
 }

@@ -59,7 +59,13 @@ void refine(TrackInfo& r, const TrackInformation& info) {
     }
     r.start = info.start;
     r.freeBlocks = info.freeBlocks;
-    if (info.lastRecordedValid) {
+    // Only a track that holds blocks behind its last recorded one (a
+    // track-at-once run-out, an open track's free blocks) ends its written
+    // blocks early; a track recorded to its end keeps the TOC's end, so that
+    // a disc-at-once pregap in front of the next track, which track
+    // information counts to neither track, is still read with this one.
+    if (info.lastRecordedValid &&
+        std::int64_t{info.lastRecorded} + 1 < std::int64_t{info.start} + info.size) {
         r.writtenEnd = AddBlocks(info.lastRecorded, 1);
     }
     if (info.nextWritableValid) {

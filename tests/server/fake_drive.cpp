@@ -82,7 +82,8 @@ void FakeDrive::attach(scsi::RecordingTransport& transport) {
                 reply[1] = 34;
                 if (auto lra = lastRecorded.find(command.cdb[5]); lra != lastRecorded.end()) {
                     reply[7] = 0x02;
-                    putBe32(&reply[28], lra->second);
+                    putBe32(&reply[24], lra->second.end);
+                    putBe32(&reply[28], lra->second.lastRecorded);
                 }
                 break;
             }

@@ -26,9 +26,14 @@ struct FakeDrive {
     // The answer to READ TOC format 2 (the full TOC); empty: the drive
     // refuses that format.
     std::vector<std::uint8_t> fullToc;
-    // READ TRACK INFORMATION's last recorded address, by track number; a
-    // track without one answers with the address not valid.
-    std::map<std::uint8_t, std::uint32_t> lastRecorded;
+    // READ TRACK INFORMATION's last recorded address and the track's end
+    // (start 0, size the end), by track number; a track without them
+    // answers with the address not valid.
+    struct Recorded {
+        std::uint32_t lastRecorded = 0;
+        std::uint32_t end = 0;
+    };
+    std::map<std::uint8_t, Recorded> lastRecorded;
     std::uint8_t audioStatus = 0x15;
     std::uint32_t absoluteLba = 0;
     std::uint32_t relativeLba = 0;

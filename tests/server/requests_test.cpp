@@ -149,9 +149,10 @@ TEST_F(Requests, TableOfContentsEndsWithEachEntrysSessionLeadOutAndWrittenEnd) {
                          "1", "8600", "30000", "0", "0", "18"}))
             << (bcd ? "BCD" : "binary");
     }
-    // Where the drive tells each track's last recorded address, the written
-    // ends follow; a track without one is written to its end (0).
-    drive.lastRecorded = {{11, 8597}};
+    // Where the drive tells that a track's last recorded address lies short
+    // of its end (a run-out behind it), the written ends follow; a track
+    // without one, or recorded to its end, is written to its end (0).
+    drive.lastRecorded = {{11, {8597, 8600}}, {12, {29999, 30000}}};
     EXPECT_EQ(rig.request({"8490", "0"}),
               (Lines{"8490", "11", "12", "2", "30000", "11", "0", "4", "1", "12", "20000", "4", "1",
                      "8600", "30000", "8598", "0", "18"}));

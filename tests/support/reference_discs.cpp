@@ -103,6 +103,41 @@ std::vector<ReferenceRecipe> makeRecipes() {
          "boot-hidden = yes\n" +
              files,
          true, true},
+        // Written disc-at-once, the pregaps between tracks are written
+        // blocks like any other, though track information counts them to
+        // no track: one stored, one the recorder generated.
+        {"audio_cd_r_dao_pregaps",
+         "layout = audio\nmedium = cd-r\n[audio]\npregap = 2s\nlength = 4s\n"
+         "[audio]\npregap = 3s\nlength = 3s\n[audio]\npregap = 1s\npregap-stored = no\n"
+         "length = 2s\n"},
+        {"audio_hidden_in_first_pregap",
+         "layout = audio\n[audio]\npregap = 10s\nlength = 4s\n[audio]\npregap = 2s\nlength = 3s\n"},
+        {"three_sessions_tao",
+         "layout = multi-session\nmedium = cd-r\nwrite-method = tao\n" + session1 + session2 +
+             "[session]\n[data]\nvolume-id = BACKUP_3\nfile = THIRD/LAST.TXT text=Three.\n",
+         true, true},
+        {"packet_cd_rw_iso9660",
+         "medium = cd-rw\nwrite-method = packet\n[data]\nvolume-id = PACKET_ISO\n" + files, false,
+         true},
+        {"mixed_mode_scsi2",
+         "layout = mixed\n[drive]\npersonality = scsi2\nvendor-cdda-read = on\n[data]\nvolume-id = "
+         "MIXED\n" +
+             files + "[audio]\npregap = 2s\nlength = 4s\n[audio]\npregap = 2s\nlength = 3s\n",
+         true, true},
+        {"mixed_mode_cd_r_tao",
+         "layout = mixed\nmedium = cd-r\nwrite-method = tao\n[data]\nvolume-id = MIXED\n" + files +
+             "[audio]\npregap = 2s\nlength = 4s\n[audio]\npregap = 2s\nlength = 3s\n",
+         true, true},
+        {"cd_extra_cd_r_tao",
+         "layout = cd-extra\nmedium = cd-r\nwrite-method = tao\n[audio]\nlength = 4s\n"
+         "[audio]\npregap = 2s\nlength = 3s\n[session]\n[data]\nmode = 2\nvolume-id = EXTRA\n" +
+             files,
+         true, true},
+        {"cd_extra_no_read_capacity",
+         "layout = cd-extra\n[faults]\nreject-opcodes = 0x25\n[audio]\npregap = 2s\n"
+         "length = 4s\n[session]\n[data]\nmode = 2\nvolume-id = EXTRA\n" +
+             files,
+         true, true},
     };
     return recipes;
 }
@@ -153,7 +188,9 @@ void describe(const mkdisc::Recipe& recipe, ReferenceDisc& disc) {
         if (track.audio && !lastOfSession) {
             track.end = plan.tracks[i + 1].start;
         }
-        track.writtenEnd = track.end - (placed.end - placed.writtenEnd);
+        // A track-at-once track's written blocks stop at its run-out, in
+        // front of the next track's pregap.
+        track.writtenEnd = placed.writtenEnd < placed.end ? placed.writtenEnd : track.end;
         disc.tracks.push_back(track);
     }
     // An open session has no lead-out of its own.
@@ -211,6 +248,12 @@ std::vector<std::uint8_t> ReferenceDisc::blockBytes(std::int32_t lba) const {
         const mkdisc::TrackPlacement& placed = plan.tracks[i];
         if (lba < placed.storedFrom || lba >= tracks[i].writtenEnd) {
             continue;
+        }
+        // The next track's pregap that the recorder generated: silence, in
+        // no file.
+        if (lba >= placed.end && i + 1 < plan.tracks.size() &&
+            lba < plan.tracks[i + 1].storedFrom) {
+            return std::vector<std::uint8_t>(tracks[i].audio ? kRawBytes : kUserBytes, 0);
         }
         std::ifstream bin(built.bins.at(placed.binFile), std::ios::binary);
         std::array<char, kRawBytes> raw{};

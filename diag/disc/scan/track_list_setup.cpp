@@ -28,6 +28,25 @@ bool isIncrementalData(const TrackInfo& r) {
            (r.control & control_bits::kPreEmphasisOrIncremental) != 0;
 }
 
+// The pregap in front of an audio track that follows a data track.
+constexpr std::int64_t kAudioPregap = 150;
+
+// The TOC runs a data track on to the next track's index 1; where an audio
+// track follows in the same session, the blocks in between are that track's
+// pregap, audio that no data read takes. Without track information to tell
+// the data track's size, it ends in front of that pregap, so that its size,
+// post-gap, scan and copy are its own.
+void endDataTracksBeforeAudioPregaps() {
+    for (TrackInfo* r = Tracks().first; r != nullptr && r->next != nullptr; r = r->next) {
+        const TrackInfo& next = *r->next;
+        if (IsDataTrack(*r) && !IsDataTrack(next) && !IsLeadOut(next) &&
+            next.session == r->session && r->end == next.start &&
+            std::int64_t{r->start} + kAudioPregap < next.start) {
+            r->end = static_cast<std::int32_t>(next.start - kAudioPregap);
+        }
+    }
+}
+
 }  // namespace
 
 bool BuildTrackList(ReplyBuffer buffer) {
@@ -36,8 +55,11 @@ bool BuildTrackList(ReplyBuffer buffer) {
         // vendor form; a drive with neither keeps the TOC's picture. A
         // failed read of the standard form is no sign of the older one.
         const MmcCompletion standard = CompleteTracksMmc(buffer);
-        if (!standard && standard.tryOlderForm) {
-            CompleteTracksOld(buffer);
+        if (!standard) {
+            if (standard.tryOlderForm) {
+                CompleteTracksOld(buffer);
+            }
+            endDataTracksBeforeAudioPregaps();
         }
         return true;
     }

@@ -3,6 +3,7 @@
 // layouts, backward then forward VAT search, an earlier VAT, the file set
 // descriptor searched for, and the block scan).
 #include <array>
+#include <string_view>
 
 #include "diag/fs/readers.h"
 #include "diag/fs/udf/udf_layout.h"
@@ -25,6 +26,9 @@ using namespace udf;
 // Each pass either reads a tree or starts the retry with an earlier VAT,
 // which ends the passes; the bound only guards against a loop.
 constexpr int kMaxAllocationPasses = 4;
+// The volume recognition sequence: from block 16 of the track, a few blocks.
+constexpr std::int32_t kRecognitionStart = 16;
+constexpr std::int32_t kRecognitionBlocks = 16;
 
 std::int32_t PartitionStart() {
     return State().partitionKnown ? State().partitionStart : 0;
@@ -122,11 +126,33 @@ private:
 
     bool TakeLayoutWithoutAnchor(const Anchor& anchor) {
         track_.udfStatus = 'j';
-        if (!anchor.readFailed || &FirstTrack(track_) != &track_) {
+        if (!anchor.readFailed || &FirstTrack(track_) != &track_ || NamesOnlyIso9660()) {
             return false;
         }
         return TakeErasableLayout(track_, descriptors_) ||
                TakeFixedLayout(track_, descriptors_, true);
+    }
+
+    // A packet-written track without an anchor is taken for a UDF volume
+    // that lost it, unless its recognition sequence from block 16 is an ISO
+    // 9660 descriptor set that names no UDF volume: a plain ISO 9660 track
+    // written in packets, whose invented layout would hide its files.
+    bool NamesOnlyIso9660() {
+        QuietReads quiet;
+        const std::int64_t first = std::int64_t{track_.start} + kRecognitionStart;
+        for (std::int64_t block = first; block < first + kRecognitionBlocks; ++block) {
+            if (!ReadBlocks(static_cast<std::int32_t>(block), buffer_)) {
+                return block > first;
+            }
+            const std::string_view id(reinterpret_cast<const char*>(buffer_.data()) + 1, 5);
+            if (id == "NSR02" || id == "NSR03") {
+                return false;
+            }
+            if (block == first && id != "CD001") {
+                return false;
+            }
+        }
+        return true;
     }
 
     void LimitVolumeEnd() {

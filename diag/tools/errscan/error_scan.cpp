@@ -22,7 +22,6 @@ namespace {
 
 constexpr std::size_t kRawSectorBytes = 2352;
 constexpr std::int32_t kVolumeDescriptorOffset = 16;
-constexpr std::int32_t kAudioPregap = 150;
 
 struct FreeTracked {
     void operator()(std::uint8_t* block) const { TrackedFree(block, __FILE__, __LINE__); }
@@ -49,27 +48,6 @@ bool hasScannableTrack(const TrackList& tracks, bool canReadCdda) {
         }
     }
     return false;
-}
-
-// The scan covers every written block of a track and nothing behind it: a
-// track-at-once track's run-out, the gap to another session and the next
-// audio track's pregap hold nothing the drive reads as this track's. Where
-// the drive told no last recorded block, a data track that an audio track
-// follows within its session is taken to end at that track's pregap.
-std::int32_t scanEnd(const TrackInfo& t) {
-    const std::int32_t end = WrittenEnd(t);
-    if (!IsDataTrack(t) || t.next == nullptr || t.writtenEnd != 0) {
-        return end;
-    }
-    const TrackInfo* x = t.next;
-    while ((x->flags & track_flags::kHfsTwin) != 0 && x->next != nullptr) {
-        x = x->next;
-    }
-    if (x->track != kLeadOutTrack && x->session == t.session && !IsDataTrack(*x)) {
-        return static_cast<std::int32_t>(
-            std::min<std::int64_t>(end, std::int64_t{x->start} - kAudioPregap));
-    }
-    return end;
 }
 
 std::int32_t startBlock(const TrackList& tracks) {
@@ -130,9 +108,10 @@ public:
             }
             // A read running into the next track (or the lead-out) fails
             // whatever the disc's condition: the last sample of a track stops
-            // at its end.
+            // at its written end, in front of a track-at-once run-out, the
+            // gap to another session or the next audio track's pregap.
             const auto count = static_cast<std::uint32_t>(std::clamp<std::int64_t>(
-                std::int64_t{scanEnd(*track)} - position, 1, plan_.sectors));
+                std::int64_t{WrittenEnd(*track)} - position, 1, plan_.sectors));
             if (sampled_ && position > 0) {
                 positionHead(position - 1);
             }
@@ -248,7 +227,7 @@ const TrackInfo* FindScanTrack(const TrackList& tracks, std::int32_t& position, 
         if (t->track == kLeadOutTrack) {
             return nullptr;
         }
-        if (scanEnd(*t) <= position) {
+        if (WrittenEnd(*t) <= position) {
             continue;
         }
         if (position < t->start) {

@@ -250,6 +250,8 @@ protected:
             return;
         }
         ASSERT_EQ(list.size(), disc_->tracks.size());
+        // As the drive setup has it for a drive that reads CD-DA.
+        device_->SetCDDAScan(true);
         Answers answers;
         for (std::size_t i = 0; i < list.size(); ++i) {
             const ReferenceTrack& built = disc_->tracks[i];
@@ -262,6 +264,7 @@ protected:
             const fs::path image = folder_ / ("track" + std::to_string(built.number) + ".img");
             const CopyOutcome outcome = CopyBlocksToImage(*device_, range, image, {}, answers);
             EXPECT_TRUE(outcome.lost.empty());
+            EXPECT_TRUE(outcome.problems.empty()) << outcome.problems.front();
             std::ifstream copied(image, std::ios::binary);
             for (std::int32_t lba = built.start; lba < built.start + blocks; ++lba) {
                 const std::vector<std::uint8_t> wanted = disc_->blockBytes(lba);
