@@ -14,7 +14,7 @@
 #include "diag/device/device_access.h"
 #include "diag/device/drive_access.h"
 #include "diag/device/spti_device.h"
-#include "diag/disc/track_info.h"
+#include "diag/model/track_info.h"
 #include "diag/tools/errscan/disc_end.h"
 #include "diag/tools/errscan/error_scan.h"
 

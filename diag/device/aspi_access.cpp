@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "diag/device/aspi_device.h"
-#include "diag/tools/format_text.h"
+#include "diag/services/format_text.h"
 #include "platform/aspi/aspi_requests.h"
 #include "platform/aspi/manager_library.h"
 #include "platform/base/paths.h"

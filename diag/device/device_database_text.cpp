@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "diag/tools/setting_text.h"
+#include "diag/services/setting_text.h"
 #include "platform/profile/ascii_case.h"
 
 namespace kel::diag {

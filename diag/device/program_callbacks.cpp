@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "diag/tools/debug_log.h"
-#include "diag/ui/messages.h"
-#include "diag/ui/string_table.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
+#include "diag/services/string_table.h"
 
 namespace kel::diag {
 

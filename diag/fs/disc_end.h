@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "diag/disc/track_info.h"
+#include "diag/model/track_info.h"
 
 namespace kel::diag {
 

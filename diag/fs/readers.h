@@ -9,8 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "diag/disc/track_info.h"
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
+#include "diag/model/file_tree.h"
+#include "diag/model/track_info.h"
 
 namespace kel::diag {
 
@@ -18,13 +19,6 @@ namespace kel::diag {
 // Finds the track's file system and reads its whole tree; true when a tree
 // was built and handed to the tree pane.
 bool ReadTrackFileSystem(TrackInfo& track);
-// A cleared node with room for `name` (kRootNameRoom characters when `root`),
-// from the tracked allocator; null after message 111.
-FileNode* NewFileNode(std::string_view name, bool root, const char* module, int line);
-// Frees the UDF map table first, then a sibling list with everything below.
-void FreeFileTree(FileNode* first);
-// Inserts the node into the tree pane, then its subdirectories depth first.
-void AddDirectoryToTree(FileNode& directory);
 // "-- N/A --" for year byte 0, else the user's short date and the time.
 std::string FormatRecordingDate(std::span<const std::uint8_t, 7> date);
 

@@ -10,13 +10,13 @@
 
 #include "diag/device/device_access.h"
 #include "diag/device/program_callbacks.h"
-#include "diag/disc/disc_info.h"
 #include "diag/disc/scan/scan_disc.h"
 #include "diag/disc/scan/scan_hooks.h"
+#include "diag/model/disc_info.h"
 #include "diag/scan_tool/tree_lines.h"
+#include "diag/services/guides.h"
+#include "diag/services/messages.h"
 #include "diag/state/program_flags.h"
-#include "diag/ui/guides.h"
-#include "diag/ui/messages.h"
 #include "diag/ui/options/options_store.h"
 
 namespace kel::diag {

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <utility>
 
-#include "diag/tools/debug_log.h"
-#include "diag/ui/messages.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 namespace {

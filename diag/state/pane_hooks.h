@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "diag/tools/format_text.h"
+#include "diag/services/format_text.h"
 
 namespace kel::diag {
 

@@ -1,6 +1,6 @@
 #include "diag/state/program_flags.h"
 
-#include "diag/ui/main_thread.h"
+#include "diag/services/main_thread.h"
 
 namespace kel::diag {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "diag/device/device_access.h"
-#include "diag/tools/debug_log.h"
-#include "diag/tools/duplicates/file_entry_extents.h"
-#include "diag/ui/messages.h"
+#include "diag/fs/duplicates/file_entry_extents.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
 #include "tests/diag/support/memory_device.h"
 
 namespace {

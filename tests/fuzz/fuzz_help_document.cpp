@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "diag/ui/help_document.h"
+#include "diag/dialogs/help_document.h"
 
 using namespace kel::diag;
 

@@ -10,7 +10,7 @@
 #include "diag/device/device_access.h"
 #include "diag/fs/hfs/hfs_summary.h"
 #include "diag/fs/readers.h"
-#include "diag/ui/messages.h"
+#include "diag/services/messages.h"
 #include "tests/diag/support/memory_device.h"
 
 using namespace kel::diag;

@@ -14,8 +14,8 @@
 
 #include "diag/device/device_access.h"
 #include "diag/fs/readers.h"
+#include "diag/services/messages.h"
 #include "diag/state/options.h"
-#include "diag/ui/messages.h"
 #include "tests/diag/support/memory_device.h"
 
 namespace {

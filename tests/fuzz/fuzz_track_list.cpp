@@ -17,8 +17,8 @@
 
 #include "diag/device/device_access.h"
 #include "diag/device/device_database.h"
-#include "diag/disc/disc_info.h"
-#include "diag/tools/debug_log.h"
+#include "diag/model/disc_info.h"
+#include "diag/services/debug_log.h"
 #include "tests/diag/support/idle_device.h"
 #include "tests/diag/support/no_wait_clock.h"
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <variant>
 
-#include "diag/disc/disc_info.h"
 #include "diag/fs/treefile/tree_file_install.h"
 #include "diag/fs/treefile/tree_file_reader.h"
 #include "diag/fs/treefile/tree_file_writer.h"
+#include "diag/model/disc_info.h"
 
 using namespace kel::diag;
 

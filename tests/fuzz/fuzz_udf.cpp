@@ -14,9 +14,9 @@
 #include "diag/device/device_access.h"
 #include "diag/fs/readers.h"
 #include "diag/fs/udf/udf_reader.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
 #include "diag/state/options.h"
-#include "diag/tools/debug_log.h"
-#include "diag/ui/messages.h"
 #include "tests/diag/support/memory_device.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <array>
 
+#include "diag/dialogs/list_clipboard.h"
+#include "diag/dialogs/list_dialog.h"
 #include "diag/disc/analysis/analysis.h"
 #include "diag/disc/analysis/analysis_lines.h"
-#include "diag/disc/track_info.h"
-#include "diag/ui/list_clipboard.h"
-#include "diag/ui/list_dialog.h"
-#include "diag/ui/messages.h"
+#include "diag/model/track_info.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 namespace {

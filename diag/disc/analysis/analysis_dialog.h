@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "diag/ui/help_contexts.h"
+#include "diag/services/help_contexts.h"
 
 class QListWidget;
 

@@ -1,7 +1,7 @@
 #include "diag/disc/analysis/analysis_lines.h"
 
-#include "diag/tools/debug_log.h"
-#include "diag/ui/messages.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 namespace {

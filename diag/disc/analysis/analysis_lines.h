@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "diag/tools/format_text.h"
-#include "diag/ui/list_line_codes.h"
+#include "diag/dialogs/list_line_codes.h"
+#include "diag/services/format_text.h"
 
 namespace kel::diag {
 

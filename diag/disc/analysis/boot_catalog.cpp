@@ -7,7 +7,7 @@
 #include "diag/disc/analysis/analysis_lines.h"
 #include "diag/disc/analysis/disc_reads.h"
 #include "diag/fs/le_fields.h"
-#include "diag/ui/messages.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 namespace {

@@ -6,8 +6,8 @@
 #include "diag/disc/analysis/track_checks.h"
 #include "diag/disc/analysis/track_order.h"
 #include "diag/disc/analysis/tree_counts.h"
-#include "diag/disc/track_list.h"
 #include "diag/fs/le_fields.h"
+#include "diag/model/track_list.h"
 
 namespace kel::diag {
 namespace {

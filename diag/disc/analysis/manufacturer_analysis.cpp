@@ -9,9 +9,9 @@
 #include "diag/disc/analysis/analysis_lines.h"
 #include "diag/disc/analysis/disc_reads.h"
 #include "diag/disc/analysis/lead_in_time.h"
-#include "diag/disc/track_info.h"
-#include "diag/tools/debug_log.h"
-#include "diag/ui/messages.h"
+#include "diag/model/track_info.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 namespace {

@@ -4,8 +4,8 @@
 #include "diag/disc/analysis/analysis_lines.h"
 #include "diag/disc/analysis/track_checks.h"
 #include "diag/disc/analysis/track_order.h"
-#include "diag/disc/track_list.h"
-#include "diag/tools/debug_log.h"
+#include "diag/model/track_list.h"
+#include "diag/services/debug_log.h"
 
 namespace kel::diag {
 namespace {

@@ -1,7 +1,7 @@
 #include "diag/disc/analysis/analysis.h"
 #include "diag/disc/analysis/analysis_lines.h"
 #include "diag/disc/analysis/track_checks.h"
-#include "diag/disc/track_list.h"
+#include "diag/model/track_list.h"
 
 namespace kel::diag {
 namespace {

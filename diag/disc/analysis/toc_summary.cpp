@@ -4,9 +4,9 @@
 #include "diag/disc/analysis/analysis_lines.h"
 #include "diag/disc/analysis/disc_reads.h"
 #include "diag/disc/analysis/track_order.h"
-#include "diag/disc/disc_info.h"
-#include "diag/disc/track_list.h"
-#include "diag/ui/messages.h"
+#include "diag/model/disc_info.h"
+#include "diag/model/track_list.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 namespace {

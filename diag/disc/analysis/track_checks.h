@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "diag/disc/analysis/disc_reads.h"
-#include "diag/disc/track_info.h"
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
+#include "diag/model/track_info.h"
 
 namespace kel::diag {
 

@@ -2,7 +2,7 @@
 // stands for the same track as the record in front of it.
 #pragma once
 
-#include "diag/disc/track_info.h"
+#include "diag/model/track_info.h"
 
 namespace kel::diag {
 

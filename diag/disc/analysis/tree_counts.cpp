@@ -5,8 +5,8 @@
 
 #include "diag/disc/analysis/analysis_lines.h"
 #include "diag/disc/analysis/track_checks.h"
+#include "diag/services/node_path.h"
 #include "diag/state/options.h"
-#include "diag/ui/node_path.h"
 
 namespace kel::diag {
 namespace {

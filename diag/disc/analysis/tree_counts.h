@@ -1,7 +1,7 @@
 // What the walk over a track's directory tree counts for the volume checks.
 #pragma once
 
-#include "diag/disc/track_info.h"
+#include "diag/model/track_info.h"
 
 namespace kel::diag {
 

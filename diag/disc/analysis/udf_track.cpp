@@ -5,8 +5,8 @@
 #include "diag/disc/analysis/track_checks.h"
 #include "diag/disc/analysis/tree_counts.h"
 #include "diag/fs/udf/udf_reader.h"
-#include "diag/ui/messages.h"
-#include "diag/ui/node_path.h"
+#include "diag/services/messages.h"
+#include "diag/services/node_path.h"
 
 namespace kel::diag {
 namespace {

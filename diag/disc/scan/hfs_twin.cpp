@@ -1,7 +1,7 @@
 #include "diag/disc/scan/track_trees.h"
-#include "diag/disc/track_list.h"
 #include "diag/fs/readers.h"
-#include "diag/tools/tracked_alloc.h"
+#include "diag/model/track_list.h"
+#include "diag/services/tracked_alloc.h"
 
 namespace kel::diag {
 

@@ -2,9 +2,9 @@
 #include <utility>
 #include <vector>
 
-#include "diag/disc/disc_info.h"
 #include "diag/disc/scan/track_trees.h"
-#include "diag/fs/file_node.h"
+#include "diag/model/disc_info.h"
+#include "diag/model/file_node.h"
 
 namespace kel::diag {
 namespace {

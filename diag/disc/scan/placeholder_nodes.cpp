@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "diag/disc/track_list.h"
 #include "diag/fs/readers.h"
+#include "diag/model/track_list.h"
+#include "diag/services/messages.h"
 #include "diag/state/pane_hooks.h"
-#include "diag/ui/messages.h"
 
 namespace kel::diag {
 namespace {

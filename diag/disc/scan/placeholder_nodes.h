@@ -3,7 +3,7 @@
 // known. Each becomes the track's root and is handed to the tree pane.
 #pragma once
 
-#include "diag/disc/track_info.h"
+#include "diag/model/track_info.h"
 
 namespace kel::diag {
 

@@ -5,18 +5,18 @@
 #include <string>
 
 #include "diag/device/device_access.h"
-#include "diag/disc/disc_debug.h"
+#include "diag/dialogs/progress_dialog.h"
 #include "diag/disc/scan/scan_hooks.h"
 #include "diag/disc/scan/scan_steps.h"
 #include "diag/fs/readers.h"
+#include "diag/model/disc_debug.h"
+#include "diag/report/fault_handler.h"
+#include "diag/services/guides.h"
+#include "diag/services/messages.h"
+#include "diag/services/sound_events.h"
+#include "diag/services/tracked_alloc.h"
 #include "diag/state/program_flags.h"
 #include "diag/state/volume_label.h"
-#include "diag/tools/report/fault_handler.h"
-#include "diag/tools/tracked_alloc.h"
-#include "diag/ui/guides.h"
-#include "diag/ui/messages.h"
-#include "diag/ui/progress_dialog.h"
-#include "diag/ui/sound_events.h"
 #include "platform/base/log.h"
 
 namespace kel::diag {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
 
 namespace kel::diag {
 

@@ -2,11 +2,11 @@
 #include "diag/disc/scan/scan_hooks.h"
 #include "diag/disc/scan/scan_steps.h"
 #include "diag/disc/scan/volume_names.h"
-#include "diag/disc/track_list.h"
+#include "diag/model/track_list.h"
+#include "diag/services/main_thread.h"
+#include "diag/services/message_context.h"
 #include "diag/state/pane_hooks.h"
 #include "diag/state/volume_label.h"
-#include "diag/ui/main_thread.h"
-#include "diag/ui/message_context.h"
 
 namespace kel::diag {
 namespace {

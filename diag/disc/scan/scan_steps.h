@@ -1,7 +1,7 @@
 // The steps of the disc scan, in the order ScanDisc runs them.
 #pragma once
 
-#include "diag/disc/disc_info.h"
+#include "diag/model/disc_info.h"
 
 namespace kel::diag {
 

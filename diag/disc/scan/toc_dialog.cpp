@@ -7,8 +7,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "diag/dialogs/list_dialog.h"
 #include "diag/disc/scan/toc_lines.h"
-#include "diag/ui/list_dialog.h"
 
 namespace kel::diag {
 

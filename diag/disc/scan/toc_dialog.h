@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <string>
 #include <vector>
-#include "diag/ui/help_contexts.h"
+#include "diag/services/help_contexts.h"
 
 class QListWidget;
 

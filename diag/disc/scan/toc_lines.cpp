@@ -3,11 +3,11 @@
 #include <array>
 #include <string_view>
 
-#include "diag/disc/disc_info.h"
+#include "diag/dialogs/list_clipboard.h"
 #include "diag/disc/scan/volume_names.h"
-#include "diag/disc/track_list.h"
-#include "diag/tools/format_text.h"
-#include "diag/ui/list_clipboard.h"
+#include "diag/model/disc_info.h"
+#include "diag/model/track_list.h"
+#include "diag/services/format_text.h"
 
 namespace kel::diag {
 namespace {

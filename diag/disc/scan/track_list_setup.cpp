@@ -1,8 +1,8 @@
 // The track list as the scan prepares it before any track is read.
-#include "diag/disc/disc_debug.h"
 #include "diag/disc/scan/scan_steps.h"
-#include "diag/disc/track_list.h"
-#include "diag/ui/messages.h"
+#include "diag/model/disc_debug.h"
+#include "diag/model/track_list.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 namespace {

@@ -1,15 +1,15 @@
 // Each track of the list gets its file tree, or a placeholder node that
 // names it: a failure on one track never stops the scan.
 #include "diag/device/device_access.h"
-#include "diag/disc/disc_debug.h"
+#include "diag/dialogs/progress_dialog.h"
 #include "diag/disc/scan/placeholder_nodes.h"
 #include "diag/disc/scan/scan_steps.h"
 #include "diag/disc/scan/track_trees.h"
-#include "diag/disc/track_list.h"
+#include "diag/fs/duplicates/duplicate_entries.h"
 #include "diag/fs/readers.h"
+#include "diag/model/disc_debug.h"
+#include "diag/model/track_list.h"
 #include "diag/state/options.h"
-#include "diag/tools/duplicates/duplicate_entries.h"
-#include "diag/ui/progress_dialog.h"
 
 namespace kel::diag {
 namespace {

@@ -3,7 +3,7 @@
 // also holds an HFS volume.
 #pragma once
 
-#include "diag/disc/track_info.h"
+#include "diag/model/track_info.h"
 
 namespace kel::diag {
 

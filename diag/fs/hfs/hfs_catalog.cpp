@@ -8,7 +8,7 @@
 #include "diag/fs/hfs/hfs_damage.h"
 #include "diag/fs/hfs/hfs_leaf_records.h"
 #include "diag/fs/hfs/hfs_tree.h"
-#include "diag/tools/debug_log.h"
+#include "diag/services/debug_log.h"
 
 namespace kel::diag::hfs {
 

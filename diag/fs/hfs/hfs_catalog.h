@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "diag/disc/track_info.h"
 #include "diag/fs/hfs/hfs_volume.h"
+#include "diag/model/track_info.h"
 
 namespace kel::diag::hfs {
 

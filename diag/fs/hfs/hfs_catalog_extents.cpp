@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "diag/fs/hfs/hfs_catalog.h"
-#include "diag/tools/debug_log.h"
+#include "diag/services/debug_log.h"
 
 namespace kel::diag::hfs {
 

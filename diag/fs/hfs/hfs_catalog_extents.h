@@ -4,8 +4,8 @@
 // file keeps for it.
 #pragma once
 
-#include "diag/disc/track_info.h"
 #include "diag/fs/hfs/hfs_volume.h"
+#include "diag/model/track_info.h"
 
 namespace kel::diag::hfs {
 

@@ -3,8 +3,8 @@
 #include <bitset>
 
 #include "diag/fs/readers.h"
-#include "diag/tools/debug_log.h"
-#include "diag/ui/messages.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "diag/fs/hfs/hfs_date.h"
 #include "diag/fs/hfs/hfs_volume.h"
-#include "diag/ui/messages.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 

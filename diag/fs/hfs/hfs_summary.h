@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "diag/disc/track_info.h"
+#include "diag/model/track_info.h"
 
 namespace kel::diag {
 

@@ -7,9 +7,9 @@
 #include "diag/fs/hfs/hfs_damage.h"
 #include "diag/fs/hfs/hfs_date.h"
 #include "diag/fs/readers.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
 #include "diag/state/pane_hooks.h"
-#include "diag/tools/debug_log.h"
-#include "diag/ui/messages.h"
 
 namespace kel::diag::hfs {
 

@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "diag/disc/track_info.h"
-#include "diag/fs/file_node.h"
 #include "diag/fs/hfs/hfs_format.h"
+#include "diag/model/file_node.h"
+#include "diag/model/track_info.h"
 
 namespace kel::diag::hfs {
 

@@ -6,7 +6,7 @@
 
 #include "diag/device/device_access.h"
 #include "diag/fs/hfs/mac_roman.h"
-#include "diag/tools/debug_log.h"
+#include "diag/services/debug_log.h"
 
 namespace kel::diag::hfs {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "diag/disc/track_info.h"
 #include "diag/fs/hfs/hfs_format.h"
+#include "diag/model/track_info.h"
 
 namespace kel::diag::hfs {
 

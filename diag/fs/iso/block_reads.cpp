@@ -1,7 +1,7 @@
 #include <limits>
 
 #include "diag/fs/iso/iso_scan.h"
-#include "diag/tools/tracked_alloc.h"
+#include "diag/services/tracked_alloc.h"
 
 namespace kel::diag {
 

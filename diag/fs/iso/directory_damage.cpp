@@ -1,7 +1,7 @@
 // The damage that one track's directory walk met, told to the user once the
 // tree is read: whatever a damaged directory hides is named or counted.
 #include "diag/fs/iso/iso_scan.h"
-#include "diag/ui/messages.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 

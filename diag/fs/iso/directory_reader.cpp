@@ -12,13 +12,13 @@
 // so far stays in the tree.
 #include <algorithm>
 
+#include "diag/dialogs/progress_dialog.h"
 #include "diag/fs/iso/iso_scan.h"
 #include "diag/fs/iso/ucs_text.h"
 #include "diag/fs/readers.h"
+#include "diag/services/node_path.h"
+#include "diag/services/tracked_alloc.h"
 #include "diag/state/program_flags.h"
-#include "diag/tools/tracked_alloc.h"
-#include "diag/ui/node_path.h"
-#include "diag/ui/progress_dialog.h"
 
 namespace kel::diag {
 namespace {

@@ -1,5 +1,5 @@
 #include "diag/fs/readers.h"
-#include "diag/ui/messages.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 

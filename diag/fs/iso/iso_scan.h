@@ -11,11 +11,11 @@
 #include <string_view>
 
 #include "diag/device/cd_device.h"
-#include "diag/disc/track_info.h"
-#include "diag/fs/file_node.h"
 #include "diag/fs/iso/iso_format.h"
+#include "diag/model/file_node.h"
+#include "diag/model/track_info.h"
+#include "diag/services/debug_log.h"
 #include "diag/state/options.h"
-#include "diag/tools/debug_log.h"
 
 namespace kel::diag {
 

@@ -2,9 +2,9 @@
 // identifiers and Rock Ridge names.
 #include "diag/fs/iso/iso_scan.h"
 #include "diag/fs/readers.h"
+#include "diag/services/messages.h"
 #include "diag/state/pane_hooks.h"
 #include "diag/state/program_flags.h"
-#include "diag/ui/messages.h"
 
 namespace kel::diag {
 namespace {

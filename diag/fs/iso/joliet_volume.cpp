@@ -4,9 +4,9 @@
 #include "diag/fs/iso/iso_scan.h"
 #include "diag/fs/iso/ucs_text.h"
 #include "diag/fs/readers.h"
+#include "diag/services/messages.h"
+#include "diag/services/tracked_alloc.h"
 #include "diag/state/pane_hooks.h"
-#include "diag/tools/tracked_alloc.h"
-#include "diag/ui/messages.h"
 
 namespace kel::diag {
 namespace {

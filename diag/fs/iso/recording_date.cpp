@@ -6,8 +6,8 @@
 
 #include "diag/fs/iso/iso_scan.h"
 #include "diag/fs/readers.h"
-#include "diag/tools/format_text.h"
-#include "diag/ui/messages.h"
+#include "diag/services/format_text.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 namespace {

@@ -2,9 +2,9 @@
 // still can: writers put it within the first few dozen blocks.
 #include <algorithm>
 
+#include "diag/dialogs/progress_dialog.h"
 #include "diag/fs/iso/iso_scan.h"
-#include "diag/ui/messages.h"
-#include "diag/ui/progress_dialog.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 namespace {

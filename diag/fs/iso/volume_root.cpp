@@ -4,8 +4,8 @@
 
 #include "diag/fs/iso/iso_scan.h"
 #include "diag/fs/readers.h"
+#include "diag/services/messages.h"
 #include "diag/state/volume_label.h"
-#include "diag/ui/messages.h"
 
 namespace kel::diag {
 

@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "diag/disc/track_info.h"
 #include "diag/fs/treefile/tree_file_dialog.h"
 #include "diag/fs/treefile/tree_file_format.h"
 #include "diag/fs/treefile/tree_file_install.h"
 #include "diag/fs/treefile/tree_file_reader.h"
 #include "diag/fs/treefile/tree_file_writer.h"
-#include "diag/ui/messages.h"
+#include "diag/model/track_info.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "diag/ui/file_dialog.h"
+#include "diag/dialogs/file_dialog.h"
 
 namespace kel::diag {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
 
 namespace kel::diag::tree_file {
 

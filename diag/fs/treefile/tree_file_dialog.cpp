@@ -1,8 +1,8 @@
 #include "diag/fs/treefile/tree_file_dialog.h"
 
-#include "diag/ui/dialog_stand_in.h"
-#include "diag/ui/file_dialog.h"
-#include "diag/ui/messages.h"
+#include "diag/dialogs/dialog_stand_in.h"
+#include "diag/dialogs/file_dialog.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 

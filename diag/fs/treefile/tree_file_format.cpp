@@ -1,6 +1,6 @@
 #include "diag/fs/treefile/tree_file_format.h"
 
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
 
 namespace kel::diag::tree_file {
 

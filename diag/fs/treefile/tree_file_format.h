@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "diag/disc/track_info.h"
+#include "diag/model/track_info.h"
 
 namespace kel::diag::tree_file {
 

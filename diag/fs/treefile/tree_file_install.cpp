@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "diag/disc/disc_info.h"
-#include "diag/disc/track_list.h"
 #include "diag/fs/readers.h"
 #include "diag/fs/treefile/tree_file_format.h"
-#include "diag/tools/debug_log.h"
-#include "diag/tools/tracked_alloc.h"
+#include "diag/model/disc_info.h"
+#include "diag/model/track_list.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/tracked_alloc.h"
 
 namespace kel::diag::tree_file {
 

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "diag/disc/track_info.h"
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
+#include "diag/model/track_info.h"
 
 namespace kel::diag::tree_file {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "diag/fs/file_node.h"
 #include "diag/fs/treefile/record_texts.h"
 #include "diag/fs/treefile/tree_file_format.h"
+#include "diag/model/file_node.h"
 
 namespace kel::diag::tree_file {
 

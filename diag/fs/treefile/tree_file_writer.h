@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "diag/disc/track_info.h"
+#include "diag/model/track_info.h"
 
 namespace kel::diag::tree_file {
 

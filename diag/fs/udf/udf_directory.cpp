@@ -6,9 +6,9 @@
 #include "diag/fs/udf/udf_reader.h"
 #include "diag/fs/udf/udf_state.h"
 #include "diag/fs/udf/used_block_bitmap.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/node_path.h"
 #include "diag/state/program_flags.h"
-#include "diag/tools/debug_log.h"
-#include "diag/ui/node_path.h"
 
 namespace kel::diag {
 namespace {

@@ -12,9 +12,9 @@
 #include "diag/fs/udf/udf_layout.h"
 #include "diag/fs/udf/udf_reader.h"
 #include "diag/fs/udf/udf_state.h"
-#include "diag/tools/debug_log.h"
-#include "diag/ui/messages.h"
-#include "diag/ui/node_path.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
+#include "diag/services/node_path.h"
 
 namespace kel::diag {
 namespace udf {

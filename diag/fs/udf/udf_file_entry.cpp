@@ -6,10 +6,10 @@
 #include "diag/fs/udf/udf_reader.h"
 #include "diag/fs/udf/udf_state.h"
 #include "diag/fs/udf/used_block_bitmap.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/format_text.h"
+#include "diag/services/node_path.h"
 #include "diag/state/options.h"
-#include "diag/tools/debug_log.h"
-#include "diag/tools/format_text.h"
-#include "diag/ui/node_path.h"
 
 namespace kel::diag {
 namespace {

@@ -1,9 +1,9 @@
 #include <cstring>
 
+#include "diag/dialogs/progress_dialog.h"
 #include "diag/fs/udf/udf_layout.h"
 #include "diag/fs/udf/udf_state.h"
-#include "diag/tools/debug_log.h"
-#include "diag/ui/progress_dialog.h"
+#include "diag/services/debug_log.h"
 
 namespace kel::diag::udf {
 namespace {

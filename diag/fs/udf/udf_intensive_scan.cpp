@@ -1,18 +1,18 @@
 #include <array>
 #include <string>
 
+#include "diag/dialogs/progress_dialog.h"
+#include "diag/fs/duplicates/duplicate_entries.h"
+#include "diag/fs/duplicates/extent_overlaps.h"
 #include "diag/fs/readers.h"
 #include "diag/fs/udf/udf_layout.h"
 #include "diag/fs/udf/udf_reader.h"
 #include "diag/fs/udf/udf_state.h"
 #include "diag/fs/udf/used_block_bitmap.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
 #include "diag/state/pane_hooks.h"
 #include "diag/state/program_flags.h"
-#include "diag/tools/debug_log.h"
-#include "diag/tools/duplicates/duplicate_entries.h"
-#include "diag/tools/duplicates/extent_overlaps.h"
-#include "diag/ui/messages.h"
-#include "diag/ui/progress_dialog.h"
 
 namespace kel::diag {
 namespace {

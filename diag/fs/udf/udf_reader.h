@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "diag/disc/track_info.h"
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
+#include "diag/model/track_info.h"
 
 namespace kel::diag {
 

@@ -4,7 +4,7 @@
 
 #include "diag/fs/udf/udf_layout.h"
 #include "diag/fs/udf/udf_state.h"
-#include "diag/tools/debug_log.h"
+#include "diag/services/debug_log.h"
 
 namespace kel::diag::udf {
 namespace {

@@ -8,9 +8,9 @@
 #include "diag/fs/disc_end.h"
 #include "diag/fs/readers.h"
 #include "diag/fs/udf/extended_file_entry.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/tracked_alloc.h"
 #include "diag/state/program_flags.h"
-#include "diag/tools/debug_log.h"
-#include "diag/tools/tracked_alloc.h"
 
 namespace kel::diag::udf {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "diag/device/cd_device.h"
-#include "diag/disc/track_info.h"
-#include "diag/fs/file_node.h"
 #include "diag/fs/udf/udf_layout.h"
+#include "diag/model/file_node.h"
+#include "diag/model/track_info.h"
 
 namespace kel::diag::udf {
 

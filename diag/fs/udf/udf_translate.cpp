@@ -2,6 +2,7 @@
 #include "diag/fs/udf/udf_file_access.h"
 #include "diag/fs/udf/udf_reader.h"
 #include "diag/fs/udf/udf_state.h"
+#include "diag/model/file_tree.h"
 
 namespace kel::diag {
 namespace {
@@ -25,6 +26,10 @@ std::int32_t Spared(const MapTable& table, std::int32_t block) {
     }
     return block;
 }
+
+// Installed wherever the UDF reader is linked in, before any tree exists: a
+// program without the reader has no map table to free.
+[[maybe_unused]] const bool releaseHookInstalled = (SetTreeReleaseHook(&FreeUdfTable), true);
 
 }  // namespace
 

@@ -9,9 +9,9 @@
 #include "diag/fs/udf/udf_reader.h"
 #include "diag/fs/udf/udf_state.h"
 #include "diag/fs/udf/used_block_bitmap.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
 #include "diag/state/pane_hooks.h"
-#include "diag/tools/debug_log.h"
-#include "diag/ui/messages.h"
 
 namespace kel::diag::udf {
 namespace {

@@ -11,12 +11,12 @@
 #include "diag/fs/udf/udf_state.h"
 #include "diag/fs/udf/udf_volume.h"
 #include "diag/fs/udf/used_block_bitmap.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/format_text.h"
+#include "diag/services/messages.h"
 #include "diag/state/options.h"
 #include "diag/state/pane_hooks.h"
 #include "diag/state/volume_label.h"
-#include "diag/tools/debug_log.h"
-#include "diag/tools/format_text.h"
-#include "diag/ui/messages.h"
 
 namespace kel::diag {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "diag/fs/disc_end.h"
-#include "diag/tools/tracked_alloc.h"
+#include "diag/services/tracked_alloc.h"
 
 namespace kel::diag {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "diag/tools/format_text.h"
+#include "diag/services/format_text.h"
 
 namespace kel::diag {
 

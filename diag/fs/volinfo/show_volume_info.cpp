@@ -10,8 +10,8 @@
 #include "diag/fs/volinfo/hfs_summary_block.h"
 #include "diag/fs/volinfo/volume_fields.h"
 #include "diag/fs/volinfo/volume_info_dialog.h"
-#include "diag/tools/debug_log.h"
-#include "diag/ui/messages.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 

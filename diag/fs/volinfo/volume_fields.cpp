@@ -5,8 +5,8 @@
 #include <array>
 
 #include "diag/device/cd_device.h"
-#include "diag/tools/format_text.h"
-#include "diag/ui/messages.h"
+#include "diag/services/format_text.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 

@@ -6,7 +6,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "diag/ui/list_dialog.h"
+#include "diag/dialogs/list_dialog.h"
 
 namespace kel::diag {
 

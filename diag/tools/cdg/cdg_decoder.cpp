@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "diag/tools/debug_log.h"
+#include "diag/services/debug_log.h"
 
 namespace kel::diag {
 namespace {

@@ -5,15 +5,15 @@
 #include <thread>
 
 #include "diag/device/device_access.h"
-#include "diag/disc/track_info.h"
+#include "diag/model/track_info.h"
+#include "diag/services/messages.h"
+#include "diag/services/tracked_alloc.h"
 #include "diag/state/options.h"
 #include "diag/tools/cdg/cdg_decoder.h"
 #include "diag/tools/cdg/cdg_player_window.h"
 #include "diag/tools/cdg/cdg_record_file.h"
 #include "diag/tools/cdg/cdg_report.h"
 #include "diag/tools/cdg/cdg_threads.h"
-#include "diag/tools/tracked_alloc.h"
-#include "diag/ui/messages.h"
 #include "platform/audio/wave_output.h"
 
 namespace kel::diag {

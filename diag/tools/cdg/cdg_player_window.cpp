@@ -12,11 +12,11 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "diag/services/format_text.h"
+#include "diag/services/message_context.h"
 #include "diag/tools/cdg/cdg_decoder.h"
 #include "diag/tools/cdg/cdg_playback.h"
 #include "diag/tools/cdg/cdg_record_file.h"
-#include "diag/tools/format_text.h"
-#include "diag/ui/message_context.h"
 
 namespace kel::diag {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <random>
 
-#include "diag/tools/format_text.h"
+#include "diag/services/format_text.h"
 #include "platform/base/work_file.h"
 
 namespace kel::diag {

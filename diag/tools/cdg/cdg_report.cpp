@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "diag/services/format_text.h"
+#include "diag/services/messages.h"
 #include "diag/tools/cdg/cdg_record_file.h"
 #include "diag/tools/cdg/cdg_snapshot.h"
-#include "diag/tools/format_text.h"
-#include "diag/ui/messages.h"
 
 namespace kel::diag {
 namespace {

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "diag/tools/format_text.h"
-#include "diag/ui/dialog_stand_in.h"
-#include "diag/ui/file_dialog.h"
-#include "diag/ui/messages.h"
+#include "diag/dialogs/dialog_stand_in.h"
+#include "diag/dialogs/file_dialog.h"
+#include "diag/services/format_text.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 namespace {

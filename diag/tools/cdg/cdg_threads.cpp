@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "diag/device/cd_device.h"
+#include "diag/report/fault_handler.h"
 #include "diag/tools/cdg/cdg_player_window.h"
-#include "diag/tools/report/fault_handler.h"
 
 namespace kel::diag {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "diag/device/device_access.h"
 #include "diag/disc/scan/volume_names.h"
+#include "diag/services/messages.h"
 #include "diag/state/options.h"
-#include "diag/ui/messages.h"
 #include "platform/base/paths.h"
 
 namespace kel::diag {

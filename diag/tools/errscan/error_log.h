@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "diag/disc/track_info.h"
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
+#include "diag/model/track_info.h"
 
 namespace kel::diag {
 

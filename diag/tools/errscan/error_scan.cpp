@@ -5,17 +5,17 @@
 #include <memory>
 
 #include "diag/device/device_access.h"
-#include "diag/disc/disc_info.h"
-#include "diag/disc/track_list.h"
+#include "diag/model/disc_info.h"
+#include "diag/model/track_list.h"
+#include "diag/report/fault_handler.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
+#include "diag/services/tracked_alloc.h"
 #include "diag/state/options.h"
 #include "diag/state/pane_hooks.h"
 #include "diag/state/program_flags.h"
-#include "diag/tools/debug_log.h"
 #include "diag/tools/errscan/error_log.h"
 #include "diag/tools/errscan/recovery_setting.h"
-#include "diag/tools/report/fault_handler.h"
-#include "diag/tools/tracked_alloc.h"
-#include "diag/ui/messages.h"
 
 namespace kel::diag {
 namespace {

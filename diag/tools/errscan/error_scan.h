@@ -12,7 +12,7 @@
 #include <set>
 #include <span>
 
-#include "diag/disc/track_info.h"
+#include "diag/model/track_info.h"
 #include "diag/tools/errscan/read_time_map.h"
 #include "diag/tools/errscan/scan_clock.h"
 

@@ -4,16 +4,16 @@
 #include <mutex>
 
 #include "diag/device/device_access.h"
+#include "diag/services/guides.h"
+#include "diag/services/message_context.h"
+#include "diag/services/messages.h"
+#include "diag/services/tracked_alloc.h"
 #include "diag/state/options.h"
 #include "diag/tools/errscan/disc_end.h"
 #include "diag/tools/errscan/error_history.h"
 #include "diag/tools/errscan/error_scan.h"
 #include "diag/tools/errscan/error_summary_dialog.h"
 #include "diag/tools/errscan/recovery_setting.h"
-#include "diag/tools/tracked_alloc.h"
-#include "diag/ui/guides.h"
-#include "diag/ui/message_context.h"
-#include "diag/ui/messages.h"
 
 namespace kel::diag {
 namespace {

@@ -13,11 +13,11 @@
 #include <algorithm>
 
 #include "diag/device/device_access.h"
+#include "diag/services/help_contexts.h"
+#include "diag/services/messages.h"
 #include "diag/state/options.h"
 #include "diag/tools/errscan/error_summary.h"
 #include "diag/tools/errscan/scan_result.h"
-#include "diag/ui/help_contexts.h"
-#include "diag/ui/messages.h"
 
 namespace kel::diag {
 namespace {

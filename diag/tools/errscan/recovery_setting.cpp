@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "diag/device/device_access.h"
-#include "diag/tools/debug_log.h"
-#include "diag/tools/setting_text.h"
-#include "diag/ui/messages.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
+#include "diag/services/setting_text.h"
 
 namespace kel::diag {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "diag/ui/messages.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 namespace {

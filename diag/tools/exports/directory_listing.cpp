@@ -4,14 +4,14 @@
 #include <utility>
 #include <vector>
 
-#include "diag/fs/file_node.h"
+#include "diag/fs/duplicates/extent_overlaps.h"
 #include "diag/fs/readers.h"
+#include "diag/model/file_node.h"
+#include "diag/services/format_text.h"
+#include "diag/services/messages.h"
 #include "diag/state/options.h"
-#include "diag/tools/duplicates/extent_overlaps.h"
 #include "diag/tools/exports/save_text_dialog.h"
 #include "diag/tools/exports/text_file.h"
-#include "diag/tools/format_text.h"
-#include "diag/ui/messages.h"
 
 namespace kel::diag {
 namespace {

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "diag/device/device_access.h"
-#include "diag/ui/message_context.h"
-#include "diag/ui/messages.h"
+#include "diag/services/message_context.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "diag/ui/dialog_stand_in.h"
-#include "diag/ui/messages.h"
+#include "diag/dialogs/dialog_stand_in.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 namespace {

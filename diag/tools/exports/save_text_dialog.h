@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "diag/ui/file_dialog.h"
+#include "diag/dialogs/file_dialog.h"
 
 namespace kel::diag {
 

@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "diag/device/device_access.h"
-#include "diag/disc/track_list.h"
+#include "diag/model/track_list.h"
+#include "diag/services/format_text.h"
+#include "diag/services/messages.h"
+#include "diag/services/tracked_alloc.h"
 #include "diag/tools/exports/reading_progress.h"
 #include "diag/tools/exports/save_text_dialog.h"
 #include "diag/tools/exports/text_file.h"
-#include "diag/tools/format_text.h"
-#include "diag/tools/tracked_alloc.h"
-#include "diag/ui/messages.h"
 
 namespace kel::diag {
 namespace {

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "diag/ui/messages.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "diag/tools/format_text.h"
-#include "diag/ui/messages.h"
+#include "diag/services/format_text.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 namespace {

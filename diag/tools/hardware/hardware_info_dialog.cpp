@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "diag/dialogs/list_clipboard.h"
+#include "diag/dialogs/list_dialog.h"
 #include "diag/tools/errscan/recovery_setting.h"
 #include "diag/tools/hardware/hardware_info.h"
-#include "diag/ui/list_clipboard.h"
-#include "diag/ui/list_dialog.h"
 
 namespace kel::diag {
 namespace {

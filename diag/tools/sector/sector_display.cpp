@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "diag/device/device_access.h"
-#include "diag/disc/track_info.h"
+#include "diag/model/track_info.h"
+#include "diag/services/message_context.h"
+#include "diag/services/messages.h"
+#include "diag/services/tracked_alloc.h"
 #include "diag/state/options.h"
 #include "diag/tools/sector/sector_display_dialog.h"
-#include "diag/tools/tracked_alloc.h"
-#include "diag/ui/message_context.h"
-#include "diag/ui/messages.h"
 
 namespace kel::diag {
 namespace {

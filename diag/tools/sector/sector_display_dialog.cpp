@@ -13,7 +13,7 @@
 #include <QStyledItemDelegate>
 
 #include "diag/device/device_access.h"
-#include "diag/disc/track_info.h"
+#include "diag/model/track_info.h"
 #include "diag/state/pane_hooks.h"
 #include "diag/tools/errscan/disc_end.h"
 #include "diag/tools/sector/sector_text.h"

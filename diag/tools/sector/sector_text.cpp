@@ -2,8 +2,8 @@
 
 #include <cctype>
 
+#include "diag/services/format_text.h"
 #include "diag/tools/errscan/decimal_field.h"
-#include "diag/tools/format_text.h"
 
 namespace kel::diag {
 namespace {

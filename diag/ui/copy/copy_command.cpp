@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "diag/device/device_access.h"
-#include "diag/disc/track_info.h"
+#include "diag/dialogs/file_dialog.h"
+#include "diag/model/track_info.h"
+#include "diag/services/messages.h"
 #include "diag/state/options.h"
 #include "diag/state/program_flags.h"
 #include "diag/ui/copy/copy_dialogs.h"
 #include "diag/ui/copy/copy_summary.h"
 #include "diag/ui/copy/file_copy.h"
-#include "diag/ui/file_dialog.h"
-#include "diag/ui/messages.h"
 #include "diag/ui/window/panes.h"
 
 namespace kel::diag {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "diag/disc/track_info.h"
+#include "diag/model/track_info.h"
 
 namespace kel::diag {
 

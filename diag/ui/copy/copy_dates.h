@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
 
 namespace kel::diag {
 

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "diag/disc/track_list.h"
+#include "diag/model/track_list.h"
+#include "diag/services/messages.h"
 #include "diag/state/program_flags.h"
-#include "diag/ui/messages.h"
 
 namespace kel::diag {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "diag/device/cd_device.h"
-#include "diag/disc/track_info.h"
+#include "diag/model/track_info.h"
 #include "diag/ui/copy/copy_questions.h"
 #include "diag/ui/copy/track_image.h"
 

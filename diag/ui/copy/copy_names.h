@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
 
 namespace kel::diag {
 

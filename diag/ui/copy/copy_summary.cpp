@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "diag/ui/messages.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 namespace {

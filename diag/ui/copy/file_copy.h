@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "diag/device/cd_device.h"
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
 #include "diag/ui/copy/copy_questions.h"
 
 namespace kel::diag {

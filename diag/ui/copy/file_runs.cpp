@@ -4,13 +4,13 @@
 #include <array>
 
 #include "diag/device/device_access.h"
-#include "diag/disc/track_info.h"
 #include "diag/fs/hfs/hfs_catalog_extents.h"
 #include "diag/fs/hfs/hfs_volume.h"
 #include "diag/fs/udf/extended_file_entry.h"
 #include "diag/fs/udf/udf_entry.h"
 #include "diag/fs/udf/udf_layout.h"
 #include "diag/fs/udf/udf_reader.h"
+#include "diag/model/track_info.h"
 #include "diag/ui/copy/hfs_fork.h"
 
 namespace kel::diag {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
 
 namespace kel::diag {
 

@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 
 #include "diag/device/device_access.h"
-#include "diag/tools/debug_log.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
 #include "diag/ui/main/program_version.h"
 #include "diag/ui/main/shell_address.h"
-#include "diag/ui/messages.h"
 
 namespace kel::diag {
 namespace {

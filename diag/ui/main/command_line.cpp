@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
 #include "diag/state/options.h"
-#include "diag/tools/debug_log.h"
-#include "diag/ui/messages.h"
 
 namespace kel::diag {
 namespace {

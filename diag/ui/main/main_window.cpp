@@ -11,11 +11,11 @@
 #include <utility>
 
 #include "diag/device/device_access.h"
+#include "diag/dialogs/help_file.h"
+#include "diag/services/messages.h"
 #include "diag/state/options.h"
 #include "diag/state/program_flags.h"
-#include "diag/ui/help_file.h"
 #include "diag/ui/main/window_placement.h"
-#include "diag/ui/messages.h"
 
 namespace kel::diag {
 namespace {

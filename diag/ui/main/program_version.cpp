@@ -1,6 +1,6 @@
 #include "diag/ui/main/program_version.h"
 
-#include "diag/ui/messages.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 namespace {

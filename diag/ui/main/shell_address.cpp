@@ -4,7 +4,7 @@
 #include <QSocketNotifier>
 #include <string>
 
-#include "diag/ui/messages.h"
+#include "diag/services/messages.h"
 #include "platform/process/launch.h"
 
 namespace kel::diag {

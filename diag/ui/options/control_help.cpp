@@ -4,8 +4,8 @@
 #include <QMenu>
 #include <QWidget>
 
-#include "diag/ui/help_document.h"
-#include "diag/ui/help_file.h"
+#include "diag/dialogs/help_document.h"
+#include "diag/dialogs/help_file.h"
 
 namespace kel::diag {
 

@@ -4,8 +4,8 @@
 #include "diag/device/device_database.h"
 #include "diag/device/program_callbacks.h"
 #include "diag/device/registry_key.h"
+#include "diag/services/debug_log.h"
 #include "diag/state/options.h"
-#include "diag/tools/debug_log.h"
 #include "diag/ui/options/options_store.h"
 #include "platform/base/paths.h"
 

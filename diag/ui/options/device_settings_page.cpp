@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "diag/ui/messages.h"
+#include "diag/services/messages.h"
 #include "diag/ui/options/device_list.h"
 #include "diag/ui/options/recovery_methods.h"
 

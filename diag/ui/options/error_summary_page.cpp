@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <optional>
 
-#include "diag/ui/file_dialog.h"
-#include "diag/ui/messages.h"
+#include "diag/dialogs/file_dialog.h"
+#include "diag/services/messages.h"
 #include "diag/ui/options/options_store.h"
 
 namespace kel::diag {

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "diag/device/registry_key.h"
-#include "diag/ui/messages.h"
+#include "diag/services/messages.h"
 #include "diag/ui/options/options_store.h"
 
 namespace kel::diag {

@@ -6,9 +6,9 @@
 #include <limits>
 #include <system_error>
 
-#include "diag/tools/debug_log.h"
-#include "diag/ui/guides.h"
-#include "diag/ui/main_thread.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/guides.h"
+#include "diag/services/main_thread.h"
 
 namespace kel::diag {
 namespace {

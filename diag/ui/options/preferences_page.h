@@ -8,8 +8,8 @@
 #include <QWidget>
 #include <span>
 
+#include "diag/services/help_contexts.h"
 #include "diag/state/options.h"
-#include "diag/ui/help_contexts.h"
 #include "diag/ui/options/control_help.h"
 
 namespace kel::diag {

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "diag/device/device_access.h"
-#include "diag/ui/messages.h"
+#include "diag/services/messages.h"
 #include "diag/ui/options/device_list.h"
 
 namespace kel::diag {

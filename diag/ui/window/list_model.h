@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
 #include "diag/ui/window/pane_icons.h"
 
 namespace kel::diag {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
 
 namespace kel::diag {
 

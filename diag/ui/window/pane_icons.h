@@ -3,7 +3,7 @@
 
 #include <QIcon>
 
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
 
 namespace kel::diag {
 

@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
 #include "diag/ui/window/list_pane.h"
 #include "diag/ui/window/pane_settings.h"
 #include "diag/ui/window/tree_pane.h"

@@ -5,9 +5,9 @@
 #include <QStyle>
 
 #include "diag/device/cd_device.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
 #include "diag/state/options.h"
-#include "diag/tools/debug_log.h"
-#include "diag/ui/messages.h"
 
 namespace kel::diag {
 namespace {

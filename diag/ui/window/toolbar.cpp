@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QStyle>
 
-#include "diag/ui/messages.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 namespace {

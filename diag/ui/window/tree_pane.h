@@ -4,7 +4,7 @@
 
 #include <QTreeWidget>
 
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
 
 namespace kel::diag {
 

@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <string>
 
+#include "diag/services/main_thread.h"
 #include "diag/state/pane_hooks.h"
-#include "diag/ui/main_thread.h"
 #include "diag/ui/window/panes.h"
 #include "diag/ui/window/status_bar.h"
 

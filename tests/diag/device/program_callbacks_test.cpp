@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "diag/device/program_callbacks.h"
-#include "diag/ui/messages.h"
-#include "diag/ui/string_table.h"
+#include "diag/services/messages.h"
+#include "diag/services/string_table.h"
 
 namespace kel::diag {
 namespace {

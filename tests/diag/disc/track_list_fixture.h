@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "diag/device/device_access.h"
-#include "diag/disc/disc_info.h"
-#include "diag/disc/track_list.h"
-#include "diag/fs/file_node.h"
-#include "diag/tools/debug_log.h"
+#include "diag/model/disc_info.h"
+#include "diag/model/file_node.h"
+#include "diag/model/track_list.h"
+#include "diag/services/debug_log.h"
 #include "drive_replies.h"
 #include "tests/diag/device/spti_fixture.h"
 #include "tests/diag/support/hand_built_tracks.h"

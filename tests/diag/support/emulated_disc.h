@@ -11,7 +11,7 @@
 #include "diag/device/drive_access.h"
 #include "diag/device/spti_device.h"
 #include "diag/device/wait_clock.h"
-#include "diag/disc/track_info.h"
+#include "diag/model/track_info.h"
 #include "tests/diag/support/no_wait_clock.h"
 #include "tools/mkdisc/build_disc.h"
 #include "tools/mkdisc/recipe.h"

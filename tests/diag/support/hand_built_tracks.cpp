@@ -1,7 +1,7 @@
 #include "tests/diag/support/hand_built_tracks.h"
 
-#include "diag/disc/track_list.h"
 #include "diag/fs/readers.h"
+#include "diag/model/track_list.h"
 
 namespace kel::diag::testing {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "diag/disc/track_info.h"
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
+#include "diag/model/track_info.h"
 
 namespace kel::diag::testing {
 

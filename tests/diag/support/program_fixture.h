@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "diag/device/registry_key.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
 #include "diag/state/options.h"
-#include "diag/tools/debug_log.h"
-#include "diag/ui/messages.h"
 #include "diag/ui/options/options_store.h"
 #include "tests/diag/support/test_app.h"
 #include "tests/support/temp_folder.h"

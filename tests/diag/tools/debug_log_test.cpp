@@ -1,4 +1,4 @@
-#include "diag/tools/debug_log.h"
+#include "diag/services/debug_log.h"
 
 #include <gtest/gtest.h>
 

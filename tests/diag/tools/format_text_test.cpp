@@ -1,4 +1,4 @@
-#include "diag/tools/format_text.h"
+#include "diag/services/format_text.h"
 
 #include <gtest/gtest.h>
 

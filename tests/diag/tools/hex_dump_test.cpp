@@ -1,4 +1,4 @@
-#include "diag/tools/hex_dump.h"
+#include "diag/services/hex_dump.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "diag/tools/debug_log.h"
+#include "diag/services/debug_log.h"
 #include "tests/support/temp_folder.h"
 
 namespace kel::diag::test {

@@ -1,4 +1,4 @@
-#include "diag/tools/setting_text.h"
+#include "diag/services/setting_text.h"
 
 #include <gtest/gtest.h>
 

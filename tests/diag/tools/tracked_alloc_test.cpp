@@ -1,4 +1,4 @@
-#include "diag/tools/tracked_alloc.h"
+#include "diag/services/tracked_alloc.h"
 
 #include <gtest/gtest.h>
 

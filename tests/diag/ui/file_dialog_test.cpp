@@ -1,4 +1,4 @@
-#include "diag/ui/file_dialog.h"
+#include "diag/dialogs/file_dialog.h"
 
 #include <gtest/gtest.h>
 

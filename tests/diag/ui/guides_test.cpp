@@ -1,11 +1,11 @@
-#include "diag/ui/guides.h"
+#include "diag/services/guides.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QLabel>
 
-#include "diag/ui/messages.h"
+#include "diag/services/messages.h"
 #include "qt_app.h"
 
 namespace kel::diag {

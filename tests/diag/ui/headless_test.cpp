@@ -6,9 +6,9 @@
 #include <QCoreApplication>
 #include <thread>
 
-#include "diag/ui/guides.h"
-#include "diag/ui/messages.h"
-#include "diag/ui/progress_dialog.h"
+#include "diag/dialogs/progress_dialog.h"
+#include "diag/services/guides.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 namespace {

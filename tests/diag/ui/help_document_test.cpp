@@ -1,6 +1,6 @@
 // The help document's own format: what a topic is, what refuses a file, and
 // how a topic turns into rich text.
-#include "diag/ui/help_document.h"
+#include "diag/dialogs/help_document.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The program's help as the user meets it: the one help window at a topic,
 // its links, the way back and to the contents, the pop-up beside a line,
 // and a message that names the file when the help can't be shown.
-#include "diag/ui/help_window.h"
+#include "diag/dialogs/help_window.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "diag/ui/help_file.h"
-#include "diag/ui/messages.h"
+#include "diag/dialogs/help_file.h"
+#include "diag/services/messages.h"
 #include "qt_app.h"
 #include "tests/support/temp_folder.h"
 

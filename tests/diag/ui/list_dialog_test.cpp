@@ -1,4 +1,4 @@
-#include "diag/ui/list_dialog.h"
+#include "diag/dialogs/list_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <tuple>
 
-#include "diag/tools/debug_log.h"
-#include "diag/tools/tracked_alloc.h"
-#include "diag/ui/messages.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
+#include "diag/services/tracked_alloc.h"
 #include "qt_app.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,4 +1,4 @@
-#include "diag/ui/node_path.h"
+#include "diag/services/node_path.h"
 
 #include <gtest/gtest.h>
 

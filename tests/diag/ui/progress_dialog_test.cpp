@@ -1,4 +1,4 @@
-#include "diag/ui/progress_dialog.h"
+#include "diag/dialogs/progress_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "diag/ui/message_dialog.h"
+#include "diag/services/message_dialog.h"
 #include "tests/diag/support/test_app.h"
 
 namespace kel::diag::test {

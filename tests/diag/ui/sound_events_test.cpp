@@ -1,4 +1,4 @@
-#include "diag/ui/sound_events.h"
+#include "diag/services/sound_events.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "diag/ui/string_table.h"
+#include "diag/services/string_table.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "diag/ui/messages.h"
-#include "diag/ui/string_table_parse.h"
+#include "diag/services/messages.h"
+#include "diag/services/string_table_parse.h"
 
 namespace kel::diag {
 namespace {
@@ -20,7 +20,7 @@ std::string sourceFile(const char* relative) {
 }
 
 TEST(StringTable, TheBuiltInTableReadsWithoutErrorsAndWhole) {
-    const ParsedStringTable parsed = ParseStringTable(sourceFile("diag/ui/strings.txt"));
+    const ParsedStringTable parsed = ParseStringTable(sourceFile("diag/services/strings.txt"));
     EXPECT_TRUE(parsed.errors.empty()) << parsed.errors.front();
     EXPECT_GT(parsed.entries.size(), 250u);
     EXPECT_EQ(StringTableIds().size(), parsed.entries.size());

@@ -8,9 +8,9 @@
 #include <set>
 #include <sstream>
 
-#include "diag/ui/help_contexts.h"
-#include "diag/ui/help_file.h"
-#include "diag/ui/string_table.h"
+#include "diag/dialogs/help_file.h"
+#include "diag/services/help_contexts.h"
+#include "diag/services/string_table.h"
 #include "platform/base/paths.h"
 
 namespace kel::diag {

@@ -20,8 +20,8 @@
 #include "platform/base/paths.h"
 #include "scripted_client.h"
 #include "server/request_codes.h"
+#include "tests/frontend/common/live_server.h"
 #include "tests/support/drive_config.h"
-#include "tests/support/live_server.h"
 
 namespace kel::frontend {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "qt_application.h"
 #include "tests/frontend/common/link_environment.h"
+#include "tests/frontend/common/live_server.h"
 #include "tests/frontend/common/scripted_client.h"
-#include "tests/support/live_server.h"
 
 namespace kel::compare::testing {
 namespace {

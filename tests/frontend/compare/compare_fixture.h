@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "frontend/common/kelcd.h"
+#include "tests/frontend/common/live_server.h"
 #include "tests/frontend/common/temp_folder.h"
-#include "tests/support/live_server.h"
 #include "tools/mkdisc/build_disc.h"
 
 namespace kel::compare::testing {

@@ -24,8 +24,8 @@
 #include "frontend/compare/tfcompare.h"
 #include "frontend/compare/time_texts.h"
 #include "qt_application.h"
+#include "tests/frontend/common/live_server.h"
 #include "tests/frontend/common/scripted_client.h"
-#include "tests/support/live_server.h"
 #include "third_party_tools.h"
 
 namespace kel::compare::testing {

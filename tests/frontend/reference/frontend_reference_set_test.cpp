@@ -17,8 +17,8 @@
 #include "frontend/common/icons.h"
 #include "frontend/common/kel_cd_data.h"
 #include "frontend/compare/tfcompare.h"
+#include "tests/frontend/common/live_server.h"
 #include "tests/frontend/compare/compare_fixture.h"
-#include "tests/support/live_server.h"
 #include "tests/support/reference_discs.h"
 
 namespace kel::compare::testing {

@@ -12,8 +12,8 @@
 #include <QTimer>
 
 #include "analysis_fixture.h"
+#include "diag/dialogs/list_clipboard.h"
 #include "diag/disc/analysis/analysis_dialog.h"
-#include "diag/ui/list_clipboard.h"
 #include "tests/diag/disc/scan/scan_test_app.h"
 
 namespace kel::diag::testing {

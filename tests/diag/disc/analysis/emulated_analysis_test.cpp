@@ -8,8 +8,8 @@
 #include "diag/disc/analysis/analysis.h"
 #include "diag/disc/analysis/analysis_lines.h"
 #include "diag/disc/analysis/manufacturer_file.h"
-#include "diag/disc/disc_info.h"
 #include "diag/disc/scan/toc_lines.h"
+#include "diag/model/disc_info.h"
 #include "tests/diag/disc/scan/emulated_scan.h"
 
 namespace kel::diag::testing {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "diag/device/spti_device.h"
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
 #include "tests/support/temp_folder.h"
 #include "tools/mkdisc/build_disc.h"
 

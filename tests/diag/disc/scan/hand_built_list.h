@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "diag/disc/track_list.h"
 #include "diag/fs/readers.h"
+#include "diag/model/track_list.h"
+#include "diag/services/messages.h"
 #include "diag/state/pane_hooks.h"
-#include "diag/ui/messages.h"
 #include "tests/diag/support/hand_built_tracks.h"
 
 namespace kel::diag::testing {

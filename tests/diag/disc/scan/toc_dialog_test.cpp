@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-#include "diag/disc/disc_info.h"
 #include "diag/disc/scan/toc_dialog.h"
 #include "diag/disc/scan/toc_lines.h"
+#include "diag/model/disc_info.h"
 #include "hand_built_list.h"
 #include "scan_test_app.h"
 

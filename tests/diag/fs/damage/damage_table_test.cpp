@@ -20,11 +20,11 @@
 
 #include "diag/device/device_access.h"
 #include "diag/fs/readers.h"
+#include "diag/services/messages.h"
+#include "diag/services/tracked_alloc.h"
 #include "diag/state/options.h"
 #include "diag/state/pane_hooks.h"
 #include "diag/state/program_flags.h"
-#include "diag/tools/tracked_alloc.h"
-#include "diag/ui/messages.h"
 #include "tests/diag/fs/damage/damage_table.h"
 #include "tests/diag/support/memory_device.h"
 #include "tests/support/temp_folder.h"

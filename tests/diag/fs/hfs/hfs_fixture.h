@@ -9,9 +9,9 @@
 
 #include "diag/device/device_access.h"
 #include "diag/fs/readers.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
 #include "diag/state/pane_hooks.h"
-#include "diag/tools/debug_log.h"
-#include "diag/ui/messages.h"
 #include "tests/diag/support/memory_device.h"
 
 namespace kel::diag::testing {

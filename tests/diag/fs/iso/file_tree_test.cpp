@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "diag/fs/readers.h"
+#include "diag/services/tracked_alloc.h"
 #include "diag/state/pane_hooks.h"
-#include "diag/tools/tracked_alloc.h"
 #include "tests/diag/tools/log_file_fixture.h"
 
 namespace kel::diag {

@@ -8,7 +8,7 @@
 
 #include "diag/fs/iso/ucs_text.h"
 #include "diag/fs/readers.h"
-#include "diag/ui/messages.h"
+#include "diag/services/messages.h"
 
 namespace kel::diag {
 namespace {

@@ -10,10 +10,10 @@
 
 #include "diag/device/device_access.h"
 #include "diag/fs/readers.h"
+#include "diag/services/messages.h"
 #include "diag/state/options.h"
 #include "diag/state/pane_hooks.h"
 #include "diag/state/program_flags.h"
-#include "diag/ui/messages.h"
 #include "tests/diag/fs/iso/iso_builder.h"
 #include "tests/diag/fs/iso/reader_stubs.h"
 #include "tests/diag/support/memory_device.h"

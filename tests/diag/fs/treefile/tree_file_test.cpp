@@ -8,16 +8,16 @@
 #include <functional>
 #include <sstream>
 
-#include "diag/disc/disc_info.h"
-#include "diag/disc/track_list.h"
 #include "diag/fs/readers.h"
 #include "diag/fs/treefile/directory_tree_file.h"
 #include "diag/fs/treefile/tree_file_format.h"
 #include "diag/fs/treefile/tree_file_reader.h"
 #include "diag/fs/treefile/tree_file_writer.h"
+#include "diag/model/disc_info.h"
+#include "diag/model/track_list.h"
+#include "diag/services/messages.h"
+#include "diag/services/tracked_alloc.h"
 #include "diag/state/pane_hooks.h"
-#include "diag/tools/tracked_alloc.h"
-#include "diag/ui/messages.h"
 #include "tests/support/temp_folder.h"
 
 namespace kel::diag {

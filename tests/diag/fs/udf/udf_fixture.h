@@ -14,10 +14,10 @@
 #include "diag/device/device_access.h"
 #include "diag/fs/readers.h"
 #include "diag/fs/udf/udf_reader.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
 #include "diag/state/options.h"
 #include "diag/state/program_flags.h"
-#include "diag/tools/debug_log.h"
-#include "diag/ui/messages.h"
 #include "tests/diag/fs/udf/udf_builder.h"
 #include "tests/support/temp_folder.h"
 

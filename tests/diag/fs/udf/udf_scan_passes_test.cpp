@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "diag/tools/duplicates/extent_overlaps.h"
-#include "diag/tools/tracked_alloc.h"
+#include "diag/fs/duplicates/extent_overlaps.h"
+#include "diag/services/tracked_alloc.h"
 #include "tests/diag/fs/udf/udf_fixture.h"
 
 namespace kel::diag::testing {

@@ -20,7 +20,7 @@
 #include "diag/fs/volinfo/show_volume_info.h"
 #include "diag/fs/volinfo/volume_fields.h"
 #include "diag/fs/volinfo/volume_info_dialog.h"
-#include "diag/ui/messages.h"
+#include "diag/services/messages.h"
 #include "tests/diag/fs/hfs/hfs_builder.h"
 #include "tests/diag/support/memory_device.h"
 #include "tests/diag/support/test_app.h"

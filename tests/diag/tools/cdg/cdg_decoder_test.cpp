@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "diag/services/debug_log.h"
 #include "diag/tools/cdg/cdg_decoder.h"
-#include "diag/tools/debug_log.h"
 #include "tests/support/temp_folder.h"
 #include "tools/mkdisc/cdg_instruction.h"
 #include "tools/mkdisc/cdg_pack.h"

@@ -15,13 +15,13 @@
 #include <thread>
 
 #include "diag/device/device_access.h"
+#include "diag/services/messages.h"
 #include "diag/state/options.h"
 #include "diag/state/program_flags.h"
 #include "diag/tools/cdg/cdg_player.h"
 #include "diag/tools/cdg/cdg_player_window.h"
 #include "diag/tools/cdg/cdg_snapshot.h"
 #include "diag/tools/cdg/cdg_threads.h"
-#include "diag/ui/messages.h"
 #include "emulated_disc.h"
 #include "tests/diag/ui/qt_app.h"
 

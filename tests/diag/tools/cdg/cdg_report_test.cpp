@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "diag/services/messages.h"
 #include "diag/tools/cdg/cdg_record_file.h"
 #include "diag/tools/cdg/cdg_report.h"
 #include "diag/tools/cdg/cdg_snapshot.h"
-#include "diag/ui/messages.h"
 #include "tests/support/temp_folder.h"
 
 namespace kel::diag {

@@ -2,9 +2,9 @@
 // goes, what the directories reach stays, and the trees' counts follow.
 #include <gtest/gtest.h>
 
+#include "diag/fs/duplicates/duplicate_entries.h"
+#include "diag/services/tracked_alloc.h"
 #include "diag/state/options.h"
-#include "diag/tools/duplicates/duplicate_entries.h"
-#include "diag/tools/tracked_alloc.h"
 #include "test_tree.h"
 
 namespace kel::diag::testing {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
+#include "diag/fs/duplicates/extent_overlaps.h"
 #include "diag/fs/readers.h"
-#include "diag/tools/duplicates/extent_overlaps.h"
-#include "diag/tools/tracked_alloc.h"
+#include "diag/services/tracked_alloc.h"
 #include "test_tree.h"
 
 namespace kel::diag::testing {

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "diag/tools/duplicates/file_entry_extents.h"
+#include "diag/fs/duplicates/file_entry_extents.h"
 #include "test_tree.h"
 
 namespace kel::diag::testing {

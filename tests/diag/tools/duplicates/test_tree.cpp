@@ -5,11 +5,11 @@
 
 #include "diag/device/device_access.h"
 #include "diag/fs/readers.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
+#include "diag/services/tracked_alloc.h"
 #include "diag/state/options.h"
 #include "diag/state/pane_hooks.h"
-#include "diag/tools/debug_log.h"
-#include "diag/tools/tracked_alloc.h"
-#include "diag/ui/messages.h"
 
 namespace kel::diag::testing {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "diag/disc/track_info.h"
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
+#include "diag/model/track_info.h"
 #include "tests/diag/support/memory_device.h"
 #include "tests/support/temp_folder.h"
 

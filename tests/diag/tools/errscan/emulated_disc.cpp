@@ -8,10 +8,10 @@
 #include "diag/device/device_access.h"
 #include "diag/device/device_database.h"
 #include "diag/device/registry_key.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
 #include "diag/state/options.h"
 #include "diag/state/program_flags.h"
-#include "diag/tools/debug_log.h"
-#include "diag/ui/messages.h"
 #include "tests/diag/support/emulated_disc.h"
 #include "tests/support/have_program.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "diag/device/spti_device.h"
-#include "diag/disc/track_info.h"
+#include "diag/model/track_info.h"
 #include "tests/support/temp_folder.h"
 #include "tools/mkdisc/disc_plan.h"
 #include "tools/mkdisc/recipe.h"

@@ -18,7 +18,7 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
 #include "diag/state/options.h"
 #include "diag/state/program_flags.h"
 #include "diag/tools/errscan/disc_end.h"

@@ -12,12 +12,12 @@
 #include <QTimer>
 
 #include "diag/device/device_access.h"
+#include "diag/services/guides.h"
 #include "diag/state/options.h"
 #include "diag/tools/errscan/error_history.h"
 #include "diag/tools/errscan/error_summary.h"
 #include "diag/tools/errscan/error_summary_dialog.h"
 #include "diag/tools/errscan/recovery_setting.h"
-#include "diag/ui/guides.h"
 #include "emulated_disc.h"
 #include "scan_clocks.h"
 #include "tests/diag/ui/qt_app.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "diag/fs/readers.h"
-#include "diag/tools/tracked_alloc.h"
+#include "diag/services/tracked_alloc.h"
 
 namespace kel::diag {
 

@@ -2,7 +2,7 @@
 // next one, on the emulated drive with different changeable masks.
 #include <gtest/gtest.h>
 
-#include "diag/tools/debug_log.h"
+#include "diag/services/debug_log.h"
 #include "diag/tools/errscan/recovery_setting.h"
 #include "emulated_disc.h"
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "diag/fs/duplicates/extent_overlaps.h"
 #include "diag/fs/readers.h"
 #include "diag/state/options.h"
-#include "diag/tools/duplicates/extent_overlaps.h"
 #include "diag/tools/exports/directory_listing.h"
 #include "diag/tools/exports/save_text_dialog.h"
 #include "file_size_limit.h"

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "diag/tools/debug_log.h"
-#include "diag/tools/report/exception_names.h"
-#include "diag/tools/report/fault_handler.h"
-#include "diag/tools/report/report_layout.h"
+#include "diag/report/exception_names.h"
+#include "diag/report/fault_handler.h"
+#include "diag/report/report_layout.h"
+#include "diag/services/debug_log.h"
 #include "tests/support/temp_folder.h"
 
 // Exported, so that the report can name them.

@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "diag/tools/debug_log.h"
-#include "diag/tools/report/exception_names.h"
-#include "diag/tools/report/fault_handler.h"
+#include "diag/report/exception_names.h"
+#include "diag/report/fault_handler.h"
+#include "diag/services/debug_log.h"
 #include "platform/base/paths.h"
 #include "tests/support/temp_folder.h"
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "diag/tools/report/fault_handler.h"
+#include "diag/report/fault_handler.h"
 #include "tests/support/temp_folder.h"
 
 extern "C" {

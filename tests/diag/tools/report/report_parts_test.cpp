@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "diag/tools/report/exception_names.h"
-#include "diag/tools/report/loaded_symbols.h"
-#include "diag/tools/report/problem_report.h"
-#include "diag/tools/report/register_dumps.h"
-#include "diag/ui/messages.h"
+#include "diag/report/exception_names.h"
+#include "diag/report/loaded_symbols.h"
+#include "diag/report/problem_report.h"
+#include "diag/report/register_dumps.h"
+#include "diag/services/messages.h"
 #include "tests/support/temp_folder.h"
 
 namespace kel::diag::report {

@@ -6,9 +6,9 @@
 #include <QCheckBox>
 #include <QSpinBox>
 
+#include "diag/services/messages.h"
 #include "diag/ui/copy/copy_dialogs.h"
 #include "diag/ui/copy/copy_summary.h"
-#include "diag/ui/messages.h"
 #include "tests/diag/support/memory_device.h"
 #include "tests/diag/support/test_app.h"
 

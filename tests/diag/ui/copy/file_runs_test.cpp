@@ -2,7 +2,7 @@
 // addresses, and the nodes whose data the reader could not place.
 #include <gtest/gtest.h>
 
-#include "diag/disc/track_info.h"
+#include "diag/model/track_info.h"
 #include "diag/ui/copy/file_copy.h"
 #include "diag/ui/copy/file_runs.h"
 

@@ -14,11 +14,11 @@
 
 #include "diag/device/device_database.h"
 #include "diag/device/registry_key.h"
+#include "diag/services/debug_log.h"
+#include "diag/services/messages.h"
 #include "diag/state/options.h"
 #include "diag/state/program_flags.h"
-#include "diag/tools/debug_log.h"
 #include "diag/ui/main/about_dialog.h"
-#include "diag/ui/messages.h"
 #include "diag/ui/options/options_store.h"
 #include "tests/diag/support/program_fixture.h"
 

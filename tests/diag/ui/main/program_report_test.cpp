@@ -6,11 +6,11 @@
 
 #include "diag/device/device_access.h"
 #include "diag/device/program_callbacks.h"
-#include "diag/disc/disc_info.h"
 #include "diag/disc/scan/scan_disc.h"
 #include "diag/disc/scan/scan_hooks.h"
+#include "diag/model/disc_info.h"
+#include "diag/report/fault_handler.h"
 #include "diag/tools/cdg/cdg_player_window.h"
-#include "diag/tools/report/fault_handler.h"
 #include "diag/ui/main/main_menu.h"
 #include "diag/ui/main/main_window.h"
 #include "diag/ui/main/program_hooks.h"

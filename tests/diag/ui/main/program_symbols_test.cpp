@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "diag/tools/report/report_layout.h"
+#include "diag/report/report_layout.h"
 #include "main_fixture.h"
 
 extern char** environ;

@@ -1,7 +1,7 @@
 // The options tests' surroundings: those of every window test.
 #pragma once
 
-#include "diag/ui/guides.h"
+#include "diag/services/guides.h"
 #include "tests/diag/support/program_fixture.h"
 
 namespace kel::diag::test {

@@ -11,8 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "diag/ui/help_file.h"
-#include "diag/ui/help_window.h"
+#include "diag/dialogs/help_file.h"
+#include "diag/dialogs/help_window.h"
 #include "diag/ui/options/options_page.h"
 #include "diag/ui/options/preferences_page.h"
 #include "diag/ui/options/preferences_sheet.h"

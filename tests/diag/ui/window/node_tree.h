@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 
-#include "diag/fs/file_node.h"
+#include "diag/model/file_node.h"
 
 namespace kel::diag::test {
 

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <thread>
 
-#include "diag/ui/main_thread.h"
+#include "diag/services/main_thread.h"
 #include "diag/ui/window/panes.h"
 #include "diag/ui/window/temp_directory.h"
 #include "diag/ui/window/toolbar.h"

@@ -9,9 +9,9 @@
 #include <QLocale>
 #include <cstdlib>
 
+#include "diag/services/debug_log.h"
 #include "diag/state/options.h"
 #include "diag/state/pane_hooks.h"
-#include "diag/tools/debug_log.h"
 #include "tests/diag/support/test_app.h"
 #include "tests/support/temp_folder.h"
 
