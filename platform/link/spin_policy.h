@@ -7,9 +7,11 @@
 // processor midway, or keeps the peer waiting behind it on the same one, and
 // the spin only takes time from the work it waits for. A thread that was off
 // its processor shows it as a long gap between two looks at the clock. After
-// a spin that ran out or lost its processor, the thread sleeps at once and
-// tries a spin again only once in so many waits; a trial that pays brings
-// the spinning back.
+// a spin that lost its processor, or ran out soon after another failed, the
+// thread sleeps at once and tries a spin again only once in so many waits; a
+// trial that pays brings the spinning back. A spin that runs out after a long
+// run of spins that paid is forgiven: once both ends of a hop sleep, each
+// needs the other woken and a trial spin seldom pays again.
 #pragma once
 
 #include <chrono>
@@ -30,12 +32,14 @@ public:
     // The spin found work at `now`: it paid, unless the thread was off its
     // processor meanwhile and the work came while it was. Returns which.
     bool found(Clock::time_point now);
-    // The spin ran out with nothing found.
-    void ranOut() { sleeping_ = true; }
+    // The spin ran out with nothing found: the thread sleeps unless its spins
+    // have long paid.
+    void ranOut();
 
 private:
     bool sleeping_ = false;
     unsigned waitsWithoutSpin_ = 0;
+    unsigned waitsSinceSpinFailed_ = 0;
     Clock::time_point lastLook_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace kel::link {
 namespace {
 
@@ -64,6 +66,56 @@ TEST(SpinPolicy, ASpinOffItsProcessorOrRunningOutSleepsAllButTrialWaits) {
         policy.started(start + 1s);
         EXPECT_TRUE(policy.found(start + 1s + 10us));
         EXPECT_EQ(spinsIn(policy, 16), 16);
+    }
+}
+
+// A spin that runs out once in a long run of spins that paid is a peer held
+// up once, and the thread keeps spinning; one that runs out again soon, or
+// soon after a spin lost its processor, sends it to sleep.
+TEST(SpinPolicy, ARareRanOutSpinIsForgivenAFrequentOneSleeps) {
+    enum Step { Paid, RanOut, LostProcessor };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        bool spinsAfter;
+    };
+    const std::vector<Step> longRun(64, Paid);
+    auto after = [&longRun](std::vector<Step> tail) {
+        std::vector<Step> steps = longRun;
+        steps.insert(steps.end(), tail.begin(), tail.end());
+        return steps;
+    };
+    const Case cases[] = {
+        {"the first wait runs out", {RanOut}, false},
+        {"one ran out after a long run", after({RanOut}), true},
+        {"it runs out again soon after", after({RanOut, Paid, Paid, RanOut}), false},
+        {"it runs out again after another long run", after(after({RanOut})), true},
+        {"it runs out right after a lost processor", after({LostProcessor, RanOut}), false},
+        {"a lost processor after a long run", after({LostProcessor}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpinPolicy policy;
+        Clock::time_point now{};
+        for (const Step step : c.steps) {
+            while (!policy.shouldSpin()) {
+            }
+            policy.started(now);
+            switch (step) {
+                case Paid:
+                    ASSERT_TRUE(policy.found(now + 5us));
+                    break;
+                case RanOut:
+                    ASSERT_TRUE(policy.keptProcessor(now + 50us));
+                    policy.ranOut();
+                    break;
+                case LostProcessor:
+                    ASSERT_FALSE(policy.keptProcessor(now + 3ms));
+                    break;
+            }
+            now += 1ms;
+        }
+        EXPECT_EQ(spinsIn(policy, 16) == 16, c.spinsAfter);
     }
 }
 
