@@ -31,4 +31,12 @@ std::string NodePathText(const Node& node) {
     return path;
 }
 
+// A folder's path for naming it to the user: "\DIR\SUB", or "\" for the
+// root, which has no path of its own.
+template <PathNode Node>
+std::string FolderPathText(const Node& folder) {
+    std::string path = NodePathText(folder);
+    return path.empty() ? std::string("\\") : path;
+}
+
 }  // namespace kel::diag

@@ -110,19 +110,13 @@ std::int64_t blocksFor(std::uint32_t size) {
     return (std::int64_t{size} + iso::kBlockSize - 1) / iso::kBlockSize;
 }
 
-// "\DIR\SUB", or "\" for the root.
-std::string folderText(const FileNode& folder) {
-    const std::string path = NodePathText(folder);
-    return path.empty() ? std::string("\\") : path;
-}
-
 // A folder recorded with no size still had its first block.
 void noteCutOff(IsoScan& scan, const FileNode& folder, std::int64_t blocks) {
     blocks = std::max<std::int64_t>(blocks, 1);
     DirectoryDamage& damage = scan.state.damage;
     IsoLog("Directory %s runs %d blocks past the end of the volume.", folder.name, blocks);
     if (damage.blocksCutOff == 0) {
-        damage.firstFolderCutOff = folderText(folder);
+        damage.firstFolderCutOff = FolderPathText(folder);
     }
     damage.blocksCutOff += blocks;
 }
@@ -186,7 +180,7 @@ FileNode* DirectoryWalk::read(std::int64_t firstBlock, std::uint32_t size) {
         DirectoryDamage& damage = state.damage;
         IsoLog("Directory %s at sector %d was read already.", directory_.name, firstBlock);
         if (damage.foldersReadBefore++ == 0) {
-            damage.firstFolderReadBefore = folderText(directory_);
+            damage.firstFolderReadBefore = FolderPathText(directory_);
             damage.firstBlockReadBefore = firstBlock;
         }
         return nullptr;
@@ -270,7 +264,7 @@ void DirectoryWalk::noteOverclaim(std::uint32_t size) {
     DirectoryDamage& damage = scan_.state.damage;
     IsoLog("Directory %s claims %d bytes, more than it holds.", directory_.name, size);
     if (damage.foldersOverclaiming++ == 0) {
-        damage.firstFolderOverclaiming = folderText(directory_);
+        damage.firstFolderOverclaiming = FolderPathText(directory_);
         damage.firstClaim = size;
     }
 }

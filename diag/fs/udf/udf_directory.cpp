@@ -76,8 +76,7 @@ void CountDamagedIdentifier(std::span<const std::uint8_t> rest, const FileNode& 
         return;
     }
     if (state.damagedIdentifiers++ == 0) {
-        const std::string path = NodePathText(directory);
-        state.firstDamagedIdentifierFolder = path.empty() ? "\\" : path;
+        state.firstDamagedIdentifierFolder = FolderPathText(directory);
     }
 }
 

@@ -22,5 +22,12 @@ TEST(NodePathText, NamesFromBelowTheRootDownToTheNode) {
     EXPECT_EQ(NodePathText(root), "");
 }
 
+TEST(FolderPathText, NamesTheRootByABackslash) {
+    const Node root{nullptr, "ROOT (Session 1)"};
+    const Node folder{&root, "DOCS"};
+    EXPECT_EQ(FolderPathText(folder), "\\DOCS");
+    EXPECT_EQ(FolderPathText(root), "\\");
+}
+
 }  // namespace
 }  // namespace kel::diag
