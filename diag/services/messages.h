@@ -63,6 +63,18 @@ int ShowMessage(std::uint32_t idAndStyle, const Args&... args) {
     return ShowMessageArgs(idAndStyle, std::span<const FormatArg>(packed, sizeof...(Args)));
 }
 
+// Tells of `count` findings of one kind: message `one` with `args` for a
+// single one, message `many` with the count before `args` for more, nothing
+// for none.
+template <typename Count, typename... Args>
+void ShowCountMessage(Count count, std::uint32_t one, std::uint32_t many, const Args&... args) {
+    if (count == 1) {
+        ShowMessage(one, args...);
+    } else if (count != 0) {
+        ShowMessage(many, count, args...);
+    }
+}
+
 // The same for an explicit owner (dialogs, property pages): main thread only,
 // texts up to 199 bytes, no log line.
 int ShowMessageToArgs(QWidget* owner, std::uint32_t idAndStyle, std::span<const FormatArg> args);

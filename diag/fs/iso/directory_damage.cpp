@@ -8,28 +8,12 @@ namespace kel::diag {
 void ReportDirectoryDamage(const IsoScan& scan) {
     const DirectoryDamage& damage = scan.state.damage;
     const int track = scan.track.track;
-    if (damage.damagedRecords == 1) {
-        ShowMessage(10025, track, damage.firstDamagedBlock);
-    } else if (damage.damagedRecords != 0) {
-        ShowMessage(281, damage.damagedRecords, track, damage.firstDamagedBlock);
-    }
-    if (damage.blocksCutOff == 1) {
-        ShowMessage(10026, track, damage.firstFolderCutOff);
-    } else if (damage.blocksCutOff != 0) {
-        ShowMessage(282, damage.blocksCutOff, track, damage.firstFolderCutOff);
-    }
-    if (damage.foldersOverclaiming == 1) {
-        ShowMessage(10027, track, damage.firstFolderOverclaiming, damage.firstClaim);
-    } else if (damage.foldersOverclaiming != 0) {
-        ShowMessage(283, damage.foldersOverclaiming, track, damage.firstFolderOverclaiming,
-                    damage.firstClaim);
-    }
-    if (damage.foldersReadBefore == 1) {
-        ShowMessage(10028, track, damage.firstFolderReadBefore, damage.firstBlockReadBefore);
-    } else if (damage.foldersReadBefore != 0) {
-        ShowMessage(284, damage.foldersReadBefore, track, damage.firstFolderReadBefore,
-                    damage.firstBlockReadBefore);
-    }
+    ShowCountMessage(damage.damagedRecords, 10025, 281, track, damage.firstDamagedBlock);
+    ShowCountMessage(damage.blocksCutOff, 10026, 282, track, damage.firstFolderCutOff);
+    ShowCountMessage(damage.foldersOverclaiming, 10027, 283, track, damage.firstFolderOverclaiming,
+                     damage.firstClaim);
+    ShowCountMessage(damage.foldersReadBefore, 10028, 284, track, damage.firstFolderReadBefore,
+                     damage.firstBlockReadBefore);
 }
 
 }  // namespace kel::diag

@@ -4,11 +4,7 @@
 namespace kel::diag {
 
 void ReportFoldersLeftUnread(const TrackInfo& track, int count, const std::string& first) {
-    if (count == 1) {
-        ShowMessage(10029, track.track, kMaxDirectoryDepth, first);
-    } else if (count != 0) {
-        ShowMessage(272, count, track.track, kMaxDirectoryDepth, first);
-    }
+    ShowCountMessage(count, 10029, 272, track.track, kMaxDirectoryDepth, first);
 }
 
 }  // namespace kel::diag

@@ -408,16 +408,6 @@ private:
     std::array<std::uint8_t, 7> rootDate_{};
 };
 
-void ReportUnreadableEntries(const TrackInfo& track) {
-    const std::size_t count = State().unreadableEntries.size();
-    if (count == 1) {
-        ShowMessage(10024, track.track, State().firstUnreadableEntry);
-    } else if (count > 1) {
-        ShowMessage(280, static_cast<std::int64_t>(count), track.track,
-                    State().firstUnreadableEntry);
-    }
-}
-
 }  // namespace
 
 bool ReadUdfVolume(TrackInfo& track, std::span<std::uint8_t, 2048> buffer) {
@@ -432,13 +422,10 @@ bool ReadUdfVolume(TrackInfo& track, std::span<std::uint8_t, 2048> buffer) {
     const bool made = VolumeReading(track, buffer).Run();
     if (made) {
         ReportFoldersLeftUnread(track, State().foldersLeftUnread, State().firstFolderLeftUnread);
-        if (State().damagedIdentifiers == 1) {
-            ShowMessage(10023, track.track, State().firstDamagedIdentifierFolder);
-        } else if (State().damagedIdentifiers != 0) {
-            ShowMessage(279, State().damagedIdentifiers, track.track,
-                        State().firstDamagedIdentifierFolder);
-        }
-        ReportUnreadableEntries(track);
+        ShowCountMessage(State().damagedIdentifiers, 10023, 279, track.track,
+                         State().firstDamagedIdentifierFolder);
+        ShowCountMessage(static_cast<std::int64_t>(State().unreadableEntries.size()), 10024, 280,
+                         track.track, State().firstUnreadableEntry);
     }
     track.partitionStart = PartitionStart();
     FreeUsedBlockBitmap();
