@@ -92,13 +92,13 @@ void tcompare::Execute() {
     // LBA holds.
     progressStep_ = static_cast<double>(std::int64_t{data_.EndLba} - data_.StartLba) * 0.01;
     while (data_.CurrentLba < data_.EndLba) {
-        const std::int64_t stop = BlockStop();
-        if (stop <= data_.CurrentLba) {
+        const LbaSpan* gap = NextGap();
+        if (gap && gap->from <= data_.CurrentLba) {
             // Between sessions: nothing there to read.
-            data_.CurrentLba = static_cast<std::int32_t>(
-                std::min<std::int64_t>(GapEnd(data_.CurrentLba), data_.EndLba));
+            data_.CurrentLba = std::min(gap->to, data_.EndLba);
             continue;
         }
+        const std::int64_t stop = gap ? std::min(gap->from, data_.EndLba) : data_.EndLba;
         const int count =
             static_cast<int>(std::min<std::int64_t>(stop - data_.CurrentLba, kBlockSectors));
         if (!ReadBlock(Side::Master, count, data_.MasterBlock) ||
@@ -129,24 +129,10 @@ void tcompare::Execute() {
     synchronize([this] { Summary(); });
 }
 
-std::int64_t tcompare::BlockStop() const {
-    std::int64_t stop = data_.EndLba;
-    for (const LbaSpan& gap : data_.Gaps) {
-        if (gap.to > data_.CurrentLba) {
-            stop = std::min<std::int64_t>(stop, gap.from);
-            break;
-        }
-    }
-    return stop;
-}
-
-std::int32_t tcompare::GapEnd(std::int32_t lba) const {
-    for (const LbaSpan& gap : data_.Gaps) {
-        if (gap.from <= lba && lba < gap.to) {
-            return gap.to;
-        }
-    }
-    return lba + 1;
+const LbaSpan* tcompare::NextGap() const {
+    const auto gap = std::find_if(data_.Gaps.begin(), data_.Gaps.end(),
+                                  [this](const LbaSpan& g) { return g.to > data_.CurrentLba; });
+    return gap == data_.Gaps.end() ? nullptr : &*gap;
 }
 
 bool tcompare::ReadBlock(Side side, int count, std::vector<std::uint8_t>& into) {

@@ -41,11 +41,9 @@ private:
     enum class Side { Master, Copy };
 
     void Execute();
-    // Where the block at CurrentLba must stop: the range's end or the next
-    // gap between sessions; CurrentLba itself when it lies in a gap.
-    std::int64_t BlockStop() const;
-    // The first block after the gap holding `lba`.
-    std::int32_t GapEnd(std::int32_t lba) const;
+    // The first gap not wholly before CurrentLba: the one holding it, or
+    // the next, where a block must stop. Null when none is left.
+    const LbaSpan* NextGap() const;
     // Reads `count` sectors at CurrentLba into `into`; false (with the
     // messages shown) when the drive did not deliver them.
     bool ReadBlock(Side side, int count, std::vector<std::uint8_t>& into);
