@@ -1,6 +1,8 @@
 #include "server/written_ends.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace kel::server {
 namespace {

@@ -14,8 +14,8 @@ namespace kel::server {
 
 // From a READ TRACK INFORMATION reply: the first block after the track's
 // last recorded address, or 0 when the drive gives no such address or the
-// track is recorded to its end (its blocks are then written to the end). Nothing when the reply is
-// too short to be track information.
+// track is recorded to its end. Nothing when the reply is too short to be
+// track information.
 std::optional<std::int32_t> WrittenEndOfTrack(std::span<const std::uint8_t> reply);
 
 // The written end of each of `trackNumbers`, in order; empty when the drive
