@@ -114,8 +114,10 @@ void finishScan(const CdDevice* device, bool read) {
     if (read && !cancelled && anyTrackHasRoot()) {
         ShowGuide(254, kGuideAfterScan);
     }
-    EndOperation();
+    // The sound is started before the operation ends: once it has ended the
+    // program may close, and this thread must no longer be reading settings.
     PlayEventSound("ScanComplete");
+    EndOperation();
 }
 
 }  // namespace

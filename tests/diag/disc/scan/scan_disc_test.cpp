@@ -19,17 +19,22 @@
 #include "diag/model/disc_info.h"
 #include "diag/services/debug_log.h"
 #include "diag/services/main_thread.h"
+#include "diag/services/sound_events.h"
 #include "diag/state/pane_hooks.h"
 #include "diag/state/program_flags.h"
 #include "diag/ui/window/panes.h"
 #include "diag/ui/window/status_bar.h"
 #include "diag/ui/window/window_hooks.h"
 #include "emulated_scan.h"
+#include "platform/audio/wav_format.h"
+#include "platform/audio/wav_playback.h"
+#include "platform/registry/key.h"
 #include "tests/support/have_program.h"
 
 namespace kel::diag::testing {
 namespace {
 
+namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
 std::vector<TrackInfo*> records() {
@@ -435,6 +440,26 @@ TEST_F(EmulatedScan, FaultInsideTheScanAbandonsTheListAndEndsTheScan) {
     EXPECT_EQ(messageText(254), "") << "no track has a tree any more";
     // The records were let go, not freed; the test frees them.
     Tracks() = abandoned;
+}
+
+// Once the scan has ended the program may close; the scan's thread must have
+// done its last work, the completion sound included, before it says so.
+TEST_F(EmulatedScan, CompletionSoundHasStartedWhenTheScanEnds) {
+    const fs::path sound = folder_ / "done.wav";
+    std::vector<std::uint8_t> bytes = audio::wavHeader(400);
+    bytes.resize(bytes.size() + 400, 0);
+    std::ofstream(sound, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    auto key =
+        registry::Key::create(registry::Root::CurrentUser, EventSoundKeyPath("ScanComplete"));
+    ASSERT_TRUE(key.ok());
+    ASSERT_EQ(key.value().writeString("", sound.string()), registry::Status::Ok);
+    ASSERT_NO_FATAL_FAILURE(insert(kMixedDisc));
+
+    scan();
+    audio::waitForEventSound();
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(folder_ / "sound.wav", ec), bytes.size()) << ec.message();
 }
 
 }  // namespace
