@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <vector>
 
@@ -117,12 +118,15 @@ bool AspiDevice::sendOnce(DeviceCommand& command) {
     const aspi::SrbExecScsiCmd& srb = *block;
     lastHaStat_ = 0;
     lastSubmission_ = submit(block, block->head);
+    CommandEnd& end = command.end;
     if (lastSubmission_ == Submission::TimedOut) {
+        end.errorCode = ETIMEDOUT;
         // The manager still holds the block, which is kept until it is done.
         ResetDevice();
         return false;
     }
     if (lastSubmission_ == Submission::Refused) {
+        end.errorCode = EIO;
         return false;
     }
     std::uint8_t status = srb.head.SRB_Status;
@@ -133,9 +137,15 @@ bool AspiDevice::sendOnce(DeviceCommand& command) {
         status = aspi::SS_COMP;
     }
     lastHaStat_ = status == aspi::SS_COMP ? aspi::HASTAT_OK : srb.SRB_HaStat;
-    CommandEnd& end = command.end;
     end.status = status;
+    end.scsiStatus = srb.SRB_TargStat;
     end.reachedDrive = !(status == aspi::SS_ERR && srb.SRB_HaStat != aspi::HASTAT_OK);
+    if (!end.reachedDrive) {
+        end.errorCode =
+            lastHaStat_ == aspi::HASTAT_TIMEOUT || lastHaStat_ == aspi::HASTAT_COMMAND_TIMEOUT
+                ? ETIMEDOUT
+                : EIO;
+    }
     end.hasSense = status == aspi::SS_ERR && srb.SRB_HaStat == aspi::HASTAT_OK;
     if (end.hasSense) {
         end.senseKey = srb.SenseArea[2];

@@ -15,6 +15,7 @@ constexpr std::uint32_t kTenthKbsPerFactor = 1765;
 bool AspiDevice::Open() {
     std::vector<std::uint8_t> work(kWorkBytes);
     if (!Inquiry(work)) {
+        reportUnansweredInquiry(AddressName());
         return false;
     }
     return openWithInquiry(work);

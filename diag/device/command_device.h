@@ -28,7 +28,12 @@ struct CommandEnd {
     std::uint8_t senseKey = 0;  // byte 2 of the sense data, whole
     std::uint8_t senseAsc = 0;
     std::uint8_t senseAscq = 0;
-    std::uint32_t status = 0;  // as the log lines show it
+    std::uint32_t status = 0;     // as the log lines show it
+    std::uint8_t scsiStatus = 0;  // the drive's own status byte, when it answered
+    // Why the command did not reach the drive or come back: an errno value
+    // and, when the transport gave one, its text.
+    int errorCode = 0;
+    std::string errorText;
     std::size_t returned = 0;  // bytes the drive really moved, within the buffer
     bool overrun = false;      // the drive had more than the buffer holds
 };
@@ -124,6 +129,14 @@ protected:
     void logCdb(const char* prefix, const CommandBlock& cdb) const;
     // The rest of Open once the drive answered INQUIRY.
     bool openWithInquiry(std::span<const std::uint8_t> inquiry);
+    // A drive that could not be used, named as messages name it: message
+    // 3012 for an access denial, else 3011 with the error's text and number.
+    void reportAccessFailure(const std::string& name, int code, const std::string& text);
+    // Open's report of a drive that did not answer INQUIRY, by how the last
+    // command ended. Left out unsaid, the drive would be one fewer in the
+    // drive list without a word of why; one that another program holds
+    // (busy, reserved, or given up waiting for) reads as busy.
+    void reportUnansweredInquiry(const std::string& name);
     // Sends a speed page; false without sending when there is none (the
     // drive's way of setting its speed is unknown or only read).
     bool setSpeedByPage(std::vector<std::uint8_t> page);
@@ -141,7 +154,7 @@ private:
     std::string senseStringOf(std::uint8_t asc, std::uint8_t ascq) const;
 
     CommandDialect dialect_;
-    std::size_t lastReturned_ = 0;
+    CommandEnd lastEnd_;
 };
 
 }  // namespace kel::diag

@@ -18,7 +18,7 @@ bool CommandDevice::send(DeviceCommand& command) {
     command.end = CommandEnd{};
     bool ok = sendOnce(command);
     command.end.returned = std::min(command.end.returned, command.buffer.size());
-    lastReturned_ = command.end.returned;
+    lastEnd_ = command.end;
     return ok;
 }
 

@@ -216,7 +216,7 @@ void CommandDevice::classifyMedium() {
     std::vector<std::uint8_t> work(kWorkBytes);
     // The last reply, as far as the drive returned it.
     auto reply = [&] {
-        return std::span<const std::uint8_t>(work).first(std::min(lastReturned_, work.size()));
+        return std::span<const std::uint8_t>(work).first(std::min(lastEnd_.returned, work.size()));
     };
     auto dumpReply = [&](std::span<const std::uint8_t> data, std::string_view title) {
         if (debugLevel > 0) {

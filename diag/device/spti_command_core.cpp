@@ -6,16 +6,18 @@
 namespace kel::diag {
 
 bool SptiDevice::sendOnce(DeviceCommand& command) {
+    CommandEnd& end = command.end;
     if (!transport_) {
-        lastTransportCode_ = ENODEV;
+        end.errorCode = ENODEV;
         return false;
     }
     scsi::Result result =
         transport_->execute(command.cdb.view(), command.direction, command.buffer, kTimeout);
-    lastTransportCode_ = result.error.code;
-    CommandEnd& end = command.end;
+    end.errorCode = result.error.code;
+    end.errorText = result.error.text;
     end.reachedDrive = !result.transportFailed();
     end.status = result.status;
+    end.scsiStatus = result.status;
     if (result.checkCondition()) {
         end.hasSense = true;
         end.senseKey = result.sense.bytes[2];

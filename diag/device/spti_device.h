@@ -52,9 +52,6 @@ private:
 
     std::shared_ptr<const DriveAccess> access_;
     std::unique_ptr<scsi::Transport> transport_;
-    // The transport error code of the last command (0 when it reached the
-    // drive): an access denial has its own message.
-    int lastTransportCode_ = 0;
 };
 
 }  // namespace kel::diag

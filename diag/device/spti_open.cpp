@@ -1,5 +1,3 @@
-#include <cerrno>
-
 #include "diag/device/spti_device.h"
 
 namespace kel::diag {
@@ -8,29 +6,20 @@ namespace {
 
 constexpr std::size_t kInquiryBytes = 255;
 
-bool accessDenied(int code) {
-    return code == EACCES || code == EPERM;
-}
-
 }  // namespace
 
 bool SptiDevice::Open() {
     OpenFailure failure;
     transport_ = access_->openLetter(static_cast<char>(driveLetter), failure);
     if (!transport_) {
-        if (accessDenied(failure.code)) {
-            show(3012, {failure.devicePath});
-        } else {
-            show(3011, {failure.devicePath, failure.text, std::int64_t{failure.code}});
-        }
+        reportAccessFailure(failure.devicePath, failure.code, failure.text);
         return false;
     }
     std::array<std::uint8_t, kInquiryBytes> inquiry{};
     if (!Inquiry(inquiry)) {
-        // A device node that opened read-only may still refuse the command.
-        if (accessDenied(lastTransportCode_)) {
-            show(3012, {failure.devicePath});
-        }
+        // A node that opened may still refuse the command (opened
+        // read-only), or its drive be held by another program.
+        reportUnansweredInquiry(failure.devicePath);
         return false;
     }
     return openWithInquiry(inquiry);

@@ -185,12 +185,13 @@ std::uint32_t HostAdapter::deviceType(SrbGetDevType& block) {
     if (!t) {
         return finish(block.head, SS_NO_SUCH_DEVICE);
     }
+    // Every target is a CD drive of the configuration: one that does not
+    // answer now (held by another program, or its image unreadable) is
+    // still there, and a program that took it for an empty position would
+    // leave it out of its drive list without a word.
     auto answer = [t, &block] {
         const int type = t->deviceType.load();
-        if (type < 0) {
-            return finish(block.head, SS_NO_SUCH_DEVICE);
-        }
-        block.SRB_DeviceType = static_cast<std::uint8_t>(type);
+        block.SRB_DeviceType = type < 0 ? kCdRomDevice : static_cast<std::uint8_t>(type);
         return finish(block.head, SS_COMP);
     };
     if (t->deviceType.load() >= 0) {
@@ -207,7 +208,7 @@ std::uint32_t HostAdapter::deviceType(SrbGetDevType& block) {
         }
     };
     request->complete = [answer] { answer(); };
-    request->expire = [&block] { finish(block.head, SS_NO_SUCH_DEVICE); };
+    request->expire = answer;
     return submit(block.SRB_Target, block.head, false, 0, request);
 }
 

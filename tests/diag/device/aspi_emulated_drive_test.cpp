@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "aspi_fixture.h"
@@ -66,10 +67,15 @@ protected:
     std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(16 * 2448);
 };
 
+// A drive that another program holds (it answers nothing but BUSY) is
+// found as a target like the others, and its Open says why it cannot be
+// used.
 TEST_F(AspiEmulatedDrive, EnumeratesTheDrivesAsTargetsOfOneAdapter) {
     descriptor("mmc.emu", "data.iso", "mmc");
     descriptor("scsi2.emu", "audio.cue", "scsi2");
-    start("E:=" + (folder_ / "scsi2.emu").string() + ";D:=" + (folder_ / "mmc.emu").string());
+    descriptor("held.emu", "data.iso", "mmc", "[faults]\nbusy-opcodes = 12\n");
+    start("E:=" + (folder_ / "scsi2.emu").string() + ";D:=" + (folder_ / "mmc.emu").string() +
+          ";F:=" + (folder_ / "held.emu").string());
     EXPECT_EQ(device_->AddressName(), "0:0");
     EXPECT_EQ(device_->InterfaceName(), "libwnaspi32.so - 1.0.0.0");
     EXPECT_EQ(device_->DeviceDescription(), "ACME CDROM-4000");
@@ -87,8 +93,18 @@ TEST_F(AspiEmulatedDrive, EnumeratesTheDrivesAsTargetsOfOneAdapter) {
     EXPECT_EQ(second->profile->Mode10, 0);
     EXPECT_EQ(second->blockLength, 2048);
     EXPECT_EQ(second->mediumClass & medium_class::kNoDataTrack, medium_class::kNoDataTrack);
-    EXPECT_FALSE(second->Clone()->FindNext());
     EXPECT_TRUE(messages_.empty());
+
+    std::unique_ptr<CdDevice> held = second->Clone();
+    attachCallbacks(*held);
+    ASSERT_TRUE(held->FindNext());
+    EXPECT_EQ(held->AddressName(), "0:2");
+    EXPECT_FALSE(held->Open());
+    ASSERT_EQ(messageIds(), std::vector<int>{3011});
+    EXPECT_EQ(messages_[0].args,
+              (std::vector<MessageValue>{std::string("0:2"), std::string("Device or resource busy"),
+                                         std::int64_t{EBUSY}}));
+    EXPECT_FALSE(held->Clone()->FindNext());
 }
 
 TEST_F(AspiEmulatedDrive, MmcCddaAndRawModes) {

@@ -99,6 +99,40 @@ TEST_F(SptiOpen, AccessDeniedAndOtherOpenErrors) {
     EXPECT_EQ(messages_[0].id, 3012);
 }
 
+// A drive that opened but does not answer INQUIRY is said to be unusable,
+// never left out of the drive list unsaid; one that another program holds
+// reads as busy.
+TEST_F(SptiOpen, AnUnansweredInquiryIsReported) {
+    ScriptedReply busy = ScriptedReply::good();
+    busy.status = scsi::status::kBusy;
+    ScriptedReply reserved = ScriptedReply::good();
+    reserved.status = scsi::status::kReservationConflict;
+    const struct {
+        const char* what;
+        ScriptedReply reply;
+        std::int64_t code;
+        std::string text;
+    } cases[] = {
+        {"busy", busy, EBUSY, "Device or resource busy"},
+        {"reserved", reserved, EBUSY, "Device or resource busy"},
+        {"given up waiting for the holder", ScriptedReply::checkCondition(0x0B, 0x3E, 0x02), EBUSY,
+         "Device or resource busy"},
+        {"timed out", ScriptedReply::transportError(ETIMEDOUT, "/dev/test-D: timed out"), ETIMEDOUT,
+         "/dev/test-D: timed out"},
+        {"other sense", ScriptedReply::checkCondition(0x04, 0x44, 0x00), EIO, "Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages_.clear();
+        drive_->queue(c.reply);
+        EXPECT_FALSE(openWith({}));
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].id, 3011);
+        EXPECT_EQ(messages_[0].args,
+                  (std::vector<MessageValue>{std::string("/dev/test-D"), c.text, c.code}));
+    }
+}
+
 TEST_F(SptiOpen, MmcDriveFromItsModePages) {
     Bytes pages = {0x05, 0x02, 0, 0,                        // write parameters
                    0x0D, 0x06, 0, 0xF5, 0, 0x3C, 0, 0x4B};  // CD parameters

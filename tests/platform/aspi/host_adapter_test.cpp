@@ -137,6 +137,23 @@ TEST_F(HostAdapterTest, OneAdapterItsTargetsAndTheirTypes) {
     EXPECT_EQ(adapter_.send(&type), SS_NO_SUCH_DEVICE);
 }
 
+// Every target is a configured CD drive: one that does not answer INQUIRY
+// now (another program holds it, or it cannot be opened) is still one, not
+// an empty position that a program's scan would pass over without a word.
+TEST(HostAdapter, ADriveThatDoesNotAnswerIsStillACdDrive) {
+    auto held = std::make_shared<RecordingTransport>();
+    ScriptedReply busy = ScriptedReply::good();
+    busy.status = scsi::status::kBusy;
+    held->queue(busy);
+    HostAdapter adapter({openerOf(held), [] { return std::unique_ptr<scsi::Transport>(); }});
+    for (std::uint8_t target : {0, 1}) {
+        auto type = makeRequest<SrbGetDevType>(SC_GET_DEV_TYPE, 0);
+        type.SRB_Target = target;
+        EXPECT_EQ(adapter.send(&type), SS_COMP) << int{target};
+        EXPECT_EQ(type.SRB_DeviceType, kCdRomDevice) << int{target};
+    }
+}
+
 TEST_F(HostAdapterTest, CommandsEndWithTheDriveData) {
     std::vector<std::uint8_t> reply(64, 0x5A);
     drive_->queue(ScriptedReply::good(reply));

@@ -83,14 +83,39 @@ TEST_F(InitDevicesTest, WithoutAutoStartTheUserChooses) {
     EXPECT_EQ(CurrentDevice(), nullptr);
 }
 
-TEST_F(InitDevicesTest, ADriveThatDoesNotOpenIsLeftOut) {
-    configureDrives("D:=" + (folder_ / "missing.iso").string() +
-                    ";E:=" + (folder_ / "disc.iso").string());
-    settings().WriteString("LastDevice", "E:");
-    EXPECT_TRUE(InitDevices());
-    ASSERT_EQ(Devices().size(), 1u);
-    EXPECT_EQ(Devices()[0]->AddressName(), "E:");
-    EXPECT_EQ(messages_, std::vector<int>{3011}) << "the failed open was reported";
+// A drive that cannot be used is left out of the list, and the user is told
+// why: one whose image cannot be read, and one that another program holds
+// (it answers nothing but BUSY). A device node that does not exist is no
+// drive at all: its entry was refused with the drive configuration, and
+// "LastDevice" naming it chooses nothing.
+TEST_F(InitDevicesTest, ADriveThatCannotBeUsedIsLeftOutAndSaidSo) {
+    folder_.write("held.emu", "[disc]\nimage = disc.iso\n[faults]\nbusy-opcodes = 12\n");
+    const struct {
+        std::string drive;
+        std::vector<int> messages;
+        std::string said;
+    } cases[] = {
+        {(folder_ / "missing.iso").string(), {3011}, "missing.iso"},
+        {(folder_ / "held.emu").string(), {3011}, "Device or resource busy (16)"},
+        {"/dev/sg97", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drive);
+        messages_.clear();
+        texts_.clear();
+        configureDrives("D:=" + c.drive + ";E:=" + (folder_ / "disc.iso").string());
+        settings().WriteString("LastDevice", "D:");
+        EXPECT_FALSE(InitDevices());
+        ASSERT_EQ(Devices().size(), 1u);
+        EXPECT_EQ(Devices()[0]->AddressName(), "E:");
+        EXPECT_EQ(CurrentDevice(), nullptr);
+        EXPECT_EQ(messages_, c.messages);
+        if (!c.said.empty() && !texts_.empty()) {
+            EXPECT_NE(texts_[0].find(c.said), std::string::npos) << texts_[0];
+        }
+        FreeDevices();
+        ShutdownDeviceAccess();
+    }
 }
 
 TEST_F(InitDevicesTest, NoDrivesAtAll) {
