@@ -7,6 +7,8 @@ namespace {
 
 // Within a session a track ends where the next one's pregap starts.
 constexpr std::int64_t kPregap = 150;
+// A recorder's link block and run-in in front of a track written at once.
+constexpr std::int32_t kLinkAndRunIn = 5;
 
 bool endsSession(const frontend::CdTrackRecord& track, const frontend::CdTrackRecord& next) {
     const std::int32_t end = track.EndLba;
@@ -34,6 +36,13 @@ std::vector<LbaSpan> UnreadableSpans(std::span<const frontend::CdTrackRecord> tr
                                                       : std::int32_t{tracks[k].EndLba};
         if (written > tracks[k].StartLba && written < to) {
             spans.push_back({written, to});
+            // A first track written at once opens its pregap, from block 0
+            // on, with the link and run-in blocks as well; the rest of that
+            // pregap is written and read, and may hold the start of the
+            // track's file system. A pressed disc tells no written end.
+            if (k == 0 && tracks[k].StartLba > 0) {
+                spans.push_back({0, std::min(std::int32_t{tracks[k].StartLba}, kLinkAndRunIn)});
+            }
         }
     }
     std::sort(spans.begin(), spans.end(),

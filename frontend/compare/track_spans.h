@@ -24,7 +24,8 @@ std::vector<LbaSpan> SessionGaps(std::span<const frontend::CdTrackRecord> tracks
 // The blocks no drive reads, in order: the gaps between sessions and, where
 // `writtenEnds` (one per track, 0 when unknown) ends a track short of its end,
 // the blocks from there to the next track's start (a track-at-once run-out,
-// and the link and run-in blocks in the next track's pregap).
+// and the link and run-in blocks in the next track's pregap) and, for the
+// first track, its own link and run-in blocks at block 0.
 std::vector<LbaSpan> UnreadableSpans(std::span<const frontend::CdTrackRecord> tracks,
                                      std::span<const std::int32_t> writtenEnds);
 

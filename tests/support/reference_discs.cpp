@@ -138,6 +138,11 @@ std::vector<ReferenceRecipe> makeRecipes() {
          "length = 4s\n[session]\n[data]\nmode = 2\nvolume-id = EXTRA\n" +
              files,
          true, true},
+        // A recorder writing track at once leaves its link and run-in blocks
+        // at the very start of the first track's long pregap.
+        {"audio_cd_r_tao_first_track_at_150",
+         "layout = audio\nmedium = cd-r\nwrite-method = tao\n[audio]\npregap = 150\nlength = 4s\n"
+         "[audio]\npregap = 2s\nlength = 3s\n"},
     };
     return recipes;
 }

@@ -74,6 +74,15 @@ TEST(TrackSpans, UnreadableBlocksAreTheGapsAndWhatLiesBehindWrittenBlocks) {
     // Written ends unknown (0) or outside the track leave the gaps alone.
     EXPECT_EQ(UnreadableSpans(tracks, std::vector<std::int32_t>{0, 0, 25000, 0}),
               (std::vector<LbaSpan>{{300, 11700}, {12000, 18900}}));
+    // A first track at 150: written at once, its pregap opens with the link
+    // and run-in, and the rest of it is read; pressed, all of it is read.
+    const auto late = records({{150, 600, true}, {750, 1000, false}});
+    EXPECT_EQ(UnreadableSpans(late, std::vector<std::int32_t>{598, 998}),
+              (std::vector<LbaSpan>{{0, 5}, {598, 750}, {998, 1000}}));
+    // A pregap shorter than that is no block of a track either.
+    EXPECT_EQ(UnreadableSpans(records({{3, 300, true}}), std::vector<std::int32_t>{298}),
+              (std::vector<LbaSpan>{{0, 3}, {298, 300}}));
+    EXPECT_EQ(UnreadableSpans(late, std::vector<std::int32_t>{0, 0}), std::vector<LbaSpan>{});
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
+#include <algorithm>
 #include <tuple>
 
+#include "emu/disc/disc.h"
 #include "frontend/common/disc_classification.h"
 #include "frontend/common/icons.h"
 #include "frontend/common/kel_cd_data.h"
@@ -165,9 +167,13 @@ protected:
         EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
         EXPECT_EQ(text.find("FRAME"), std::string::npos) << text;
         // From the first block to the lead-out, less what no drive reads:
-        // the gaps between sessions, and from a track-at-once track's run-out
-        // on to the next track.
+        // the gaps between sessions, from a track-at-once track's run-out
+        // on to the next track, and the link and run-in blocks that open
+        // such a first track's pregap.
         std::int32_t compared = disc_->leadOut;
+        if (listed_.front().writtenEnd < listed_.front().end) {
+            compared -= std::min(listed_.front().start, emu::kLinkBlocks + emu::kRunInBlocks);
+        }
         for (std::size_t i = 0; i < listed_.size(); ++i) {
             const bool last = i + 1 == listed_.size();
             const std::int32_t next = last ? disc_->leadOut : listed_[i + 1].start;
