@@ -15,6 +15,9 @@ std::string percentText(std::int32_t rate) {
 }
 
 std::string blocksText(std::int64_t blocks) {
+    if (blocks == 1) {
+        return "1 block";
+    }
     const FormatArg args[] = {blocks};
     return FormatText("%d blocks", args, kMaxResultText);
 }

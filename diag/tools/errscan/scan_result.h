@@ -29,7 +29,7 @@ struct ScanResult {
 // rate is one of the samples, the unreadable rate one of the blocks read.
 std::int32_t ErrorRate(std::int64_t errors, std::int32_t total);
 
-// "1.25%", or "N blocks" where a rate of 0.00% would hide errors.
+// "1.25%", or "N blocks" ("1 block") where a rate of 0.00% would hide errors.
 std::string UnreadableText(std::int64_t unreadable, std::int32_t rate);
 std::string RecoverableText(std::int64_t recovered, std::int32_t rate);
 

@@ -17,7 +17,9 @@ TEST(ScanResultText, RatesInHundredthsOfAPercent) {
 TEST(ScanResultText, TooFewErrorsForARateAreCountedInBlocks) {
     // One block in 30000 read is below 0.01%: the rate would hide it.
     EXPECT_EQ(ErrorRate(1, 30000), 0);
-    EXPECT_EQ(UnreadableText(1, 0), "1 blocks");
+    EXPECT_EQ(UnreadableText(1, 0), "1 block");
+    EXPECT_EQ(UnreadableText(2, 0), "2 blocks");
+    EXPECT_EQ(RecoverableText(1, 0), "1 block");
     EXPECT_EQ(RecoverableText(2, 0), "2 blocks");
 }
 
