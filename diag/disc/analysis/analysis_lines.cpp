@@ -31,8 +31,8 @@ const std::vector<AnalysisLine>& AnalysisLines() {
     return run().lines;
 }
 
-void AddAnalysisLineArgs(int id, std::span<const FormatArg> args) {
-    const std::string message = LoadResString(id);
+void AddAnalysisLineArgs(int id, int textId, std::span<const FormatArg> args) {
+    const std::string message = LoadResString(textId);
     const std::string_view format = std::string_view(message).substr(0, kMaxAnalysisMessage);
     AnalysisLine line{FormatText(format, args, kMaxLineText), id};
     if (logSwitches().debugMode) {

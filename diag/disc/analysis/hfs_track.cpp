@@ -15,8 +15,8 @@ void AnalyzeHfsTrack(const TrackInfo& track) {
     }
     AddAnalysisLine(15072, summary->partitionName);
     AddAnalysisLine(15025, summary->volumeName);
-    AddAnalysisLine(15040, summary->files);
-    AddAnalysisLine(15041, summary->directories);
+    AddCountLine(15040, {10042}, Counted(summary->files));
+    AddCountLine(15041, {10043}, Counted(summary->directories));
     if (!IsTwin(track)) {
         CheckPostGap(track, nullptr);
     }

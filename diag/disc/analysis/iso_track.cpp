@@ -151,7 +151,7 @@ void checkTree(const TrackInfo& track, const DescriptorLayout& layout) {
     const bool joliet = hasFlag(track, track_flags::kJoliet);
     const EntryRules rules = joliet && !layout.highSierra ? EntryRules::Joliet : EntryRules::Iso;
     const TreeCounts counts = CountTree(track, rules);
-    AddAnalysisLine(15027, counts.files, counts.directories);
+    ReportTreeCounts(counts);
     if (counts.secondNotDotDot) {
         finding(15020);
     }
@@ -174,10 +174,7 @@ void checkTree(const TrackInfo& track, const DescriptorLayout& layout) {
             MarkQuestionable();
         }
     }
-    if (counts.missing > 0) {
-        AddAnalysisLine(15024, counts.missing);
-        MarkQuestionable();
-    }
+    ReportMissingFiles(counts);
     if (isoNames) {
         if (counts.noVersionAnywhere) {
             AddAnalysisLine(15028);

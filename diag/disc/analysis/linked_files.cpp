@@ -57,7 +57,7 @@ void ReportLinkedFiles(const TrackInfo& track) {
         return;
     }
     if (common != nullptr && common != &track) {
-        AddAnalysisLine(15037, linked.size(), int{common->session});
+        AddCountLine(15037, {10040}, Counted(linked.size()), int{common->session});
         return;
     }
     for (int session = 1; session <= track.session; ++session) {
@@ -65,7 +65,7 @@ void ReportLinkedFiles(const TrackInfo& track) {
         for (const LinkedFile& file : linked) {
             count += file.source != nullptr && file.source->session == session ? 1 : 0;
         }
-        AddAnalysisLine(15039, count, session);
+        AddCountLine(15039, {10041}, Counted(count), session);
     }
 }
 

@@ -89,7 +89,7 @@ void describeDataTrack(const TrackInfo& r) {
     MarkQuestionable();
     if ((r.dataModeByte & kPacketData) != 0) {
         if ((r.dataModeByte & kFixedPackets) != 0) {
-            AddAnalysisLine(15049, r.packetSize);
+            AddCountLine(15049, {10033}, Counted(r.packetSize));
         } else {
             AddAnalysisLine(15050);
         }
@@ -98,8 +98,9 @@ void describeDataTrack(const TrackInfo& r) {
 
 void describeTrack(const TrackInfo& r) {
     const std::int64_t size = trackSize(r);
-    AddAnalysisLine(15001, int{r.track}, size, size / kFramesPerMinute,
-                    size % kFramesPerMinute / kFramesPerSecond, size % kFramesPerSecond);
+    // A track of one block is one frame long too.
+    AddCountLine(15001, {10032, 10031, 10032}, int{r.track}, Counted(size), size / kFramesPerMinute,
+                 size % kFramesPerMinute / kFramesPerSecond, Counted(size % kFramesPerSecond));
     if ((r.dataModeByte & kBlankData) != 0) {
         AddAnalysisLine(15051);
         MarkQuestionable();
@@ -110,7 +111,7 @@ void describeTrack(const TrackInfo& r) {
         return;
     }
     if (r.freeBlocks != 0) {
-        AddAnalysisLine(15052, r.freeBlocks);
+        AddCountLine(15052, {10034}, Counted(r.freeBlocks));
     }
     const std::uint32_t packetUdf = track_flags::kPacket | track_flags::kUdf;
     if ((r.flags & packetUdf) == packetUdf) {
@@ -129,7 +130,7 @@ void describeTrack(const TrackInfo& r) {
 void AnalyzeToc() {
     const TrackList& tracks = Tracks();
     AddAnalysisLine(15033);
-    AddAnalysisLine(15000, CountTracks());
+    AddCountLine(15000, {10030}, Counted(CountTracks()));
     if (tracks.first == nullptr) {
         return;
     }
@@ -139,7 +140,7 @@ void AnalyzeToc() {
     }
     AnalyzeManufacturer();
     if ((tracks.first->flags & track_flags::kBlank) != 0) {
-        AddAnalysisLine(15170, tracks.first->end);
+        AddCountLine(15170, {10035}, Counted(tracks.first->end));
         return;
     }
     for (const TrackInfo* r = tracks.first; r != nullptr; r = r->next) {

@@ -95,4 +95,15 @@ TreeCounts CountTree(const TrackInfo& track, EntryRules rules) {
     return counter.counts();
 }
 
+void ReportTreeCounts(const TreeCounts& counts) {
+    AddCountLine(15027, {10037, 10038, 10039}, Counted(counts.files), Counted(counts.directories));
+}
+
+void ReportMissingFiles(const TreeCounts& counts) {
+    if (counts.missing > 0) {
+        AddCountLine(15024, {10036}, Counted(counts.missing));
+        MarkQuestionable();
+    }
+}
+
 }  // namespace kel::diag

@@ -25,4 +25,9 @@ struct TreeCounts {
 // gets a line of its own.
 TreeCounts CountTree(const TrackInfo& track, EntryRules rules);
 
+// The lines of the counts: the files and directories, and the files that
+// are not recorded, which make the track questionable.
+void ReportTreeCounts(const TreeCounts& counts);
+void ReportMissingFiles(const TreeCounts& counts);
+
 }  // namespace kel::diag

@@ -102,11 +102,8 @@ void AnalyzeUdfTrack(const TrackInfo& track) {
         AddAnalysisLine(15062, implementation);
     }
     const TreeCounts counts = CountTree(track, EntryRules::Udf);
-    AddAnalysisLine(15027, counts.files, counts.directories);
-    if (counts.missing > 0) {
-        AddAnalysisLine(15024, counts.missing);
-        MarkQuestionable();
-    }
+    ReportTreeCounts(counts);
+    ReportMissingFiles(counts);
     if (track.session > 1) {
         ReportLinkedFiles(track);
     }

@@ -73,6 +73,7 @@ public:
         d_.recoveredCount = d_.mediumErrorCount = d_.otherErrorCount = 0;
         state_.samplesRead = 0;
         state_.sectorsRead = 0;
+        state_.unreadableBlocks = 0;
         PassResult result;
         d_.SetSpeed(d_.SpeedOverride());
         const std::int32_t discEnd = state_.discEnd;
@@ -115,12 +116,12 @@ public:
             if (sampled_ && position > 0) {
                 positionHead(position - 1);
             }
+            const std::uint32_t unreadableBefore = unreadableReads();
             const std::int64_t before = state_.clock->counter();
             const bool ok = d_.ReadSectors(static_cast<std::uint32_t>(position), buffer_, count);
             const std::int64_t after = state_.clock->counter();
-            if (!ok && Options().errorFileReport) {
-                logFailedBlocks(position, count, *track);
-            }
+            const std::int32_t unreadable =
+                ok ? 0 : failedRead(position, count, *track, unreadableReads() != unreadableBefore);
             if (StopScan()) {
                 d_.SetCancel();
                 break;
@@ -137,6 +138,7 @@ public:
             result.lastPosition = position;
             ++state_.samplesRead;
             state_.sectorsRead += static_cast<std::int32_t>(count);
+            state_.unreadableBlocks += unreadable;
             position = static_cast<std::int32_t>(std::min<std::int64_t>(
                 std::int64_t{position} + step, std::numeric_limits<std::int32_t>::max()));
         }
@@ -150,6 +152,10 @@ public:
     }
 
 private:
+    enum class BlockRead { Read, Recovered, Unreadable };
+
+    std::uint32_t unreadableReads() const { return d_.mediumErrorCount + d_.otherErrorCount; }
+
     // Brings the head to the sample so that the timed read measures the
     // sample alone.
     void positionHead(std::int32_t block) { uncountedRead(block); }
@@ -157,33 +163,47 @@ private:
     // One block read whose outcome must not count: a bad block before a
     // sample would otherwise be counted as well as the sample, and the
     // rates could pass 100%.
-    bool uncountedRead(std::int32_t block) {
+    BlockRead uncountedRead(std::int32_t block) {
         const std::uint32_t recovered = d_.recoveredCount;
         const std::uint32_t medium = d_.mediumErrorCount;
         const std::uint32_t other = d_.otherErrorCount;
-        const bool ok = d_.ReadSectors(static_cast<std::uint32_t>(block), buffer_, 1);
+        BlockRead outcome = BlockRead::Read;
+        if (!d_.ReadSectors(static_cast<std::uint32_t>(block), buffer_, 1)) {
+            outcome = d_.recoveredCount != recovered ? BlockRead::Recovered : BlockRead::Unreadable;
+        }
         d_.recoveredCount = recovered;
         d_.mediumErrorCount = medium;
         d_.otherErrorCount = other;
-        return ok;
+        return outcome;
     }
 
-    // The log names the blocks that fail, not the first of the read that
-    // failed, and each block once a scan, however many recovery settings
-    // the passes try. A read whose blocks all read alone is named by its
-    // first block.
-    void logFailedBlocks(std::int32_t first, std::uint32_t count, const TrackInfo& track) {
+    // A failed read of several blocks says nothing of which of them failed:
+    // each is read alone, so that the summary counts the blocks that cannot
+    // be read, not whole reads, and the log names the blocks that fail, each
+    // once a scan, however many recovery settings the passes try. A read
+    // whose blocks all read alone is taken as its first block. Gives the
+    // blocks that could not be read.
+    std::int32_t failedRead(std::int32_t first, std::uint32_t count, const TrackInfo& track,
+                            bool unreadable) {
+        const bool logged = Options().errorFileReport != 0;
+        if (!unreadable && !logged) {
+            return 0;
+        }
         bool named = false;
+        std::int32_t unreadableBlocks = 0;
         for (std::uint32_t i = 0; i < count && count > 1; ++i) {
             const std::int32_t block = first + static_cast<std::int32_t>(i);
-            if (!uncountedRead(block)) {
+            const BlockRead outcome = uncountedRead(block);
+            if (outcome != BlockRead::Read && logged) {
                 logBlock(block, track);
-                named = true;
             }
+            named = named || outcome != BlockRead::Read;
+            unreadableBlocks += outcome == BlockRead::Unreadable ? 1 : 0;
         }
-        if (!named) {
+        if (!named && logged) {
             logBlock(first, track);
         }
+        return unreadable ? std::max(unreadableBlocks, 1) : 0;
     }
 
     void logBlock(std::int32_t block, const TrackInfo& track) {
@@ -322,6 +342,19 @@ void ErrorScanThread(int mode, ScanState& state) {
     d.errorClassifying = 0;
     buffer.reset();
     notifyEnded();
+}
+
+ScanCounts ScanCountsOf(const ScanState& state, const CdDevice* device) {
+    ScanCounts counts;
+    counts.samples = state.samplesRead;
+    counts.unreadable = state.unreadableBlocks;
+    counts.sectorsRead = state.sectorsRead;
+    counts.elapsedMs = state.elapsedMs;
+    if (device != nullptr) {
+        counts.recovered = device->recoveredCount;
+        counts.stopped = device->cancelled != 0;
+    }
+    return counts;
 }
 
 }  // namespace kel::diag

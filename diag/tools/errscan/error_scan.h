@@ -15,8 +15,11 @@
 #include "diag/model/track_info.h"
 #include "diag/tools/errscan/read_time_map.h"
 #include "diag/tools/errscan/scan_clock.h"
+#include "diag/tools/errscan/scan_result.h"
 
 namespace kel::diag {
+
+class CdDevice;
 
 inline constexpr int kCompleteScan = -1;
 // Sectors per sample of the three kinds of scan.
@@ -42,6 +45,8 @@ struct ScanState {
     std::int32_t discEnd = 0;
     std::int32_t samplesRead = 0;
     std::int32_t sectorsRead = 0;
+    // The blocks of the failed reads that could not be read alone.
+    std::int64_t unreadableBlocks = 0;
     std::int32_t elapsedMs = 0;
     // TimeSlotCount(discEnd) slots.
     std::span<std::uint32_t> readTimes;
@@ -61,5 +66,9 @@ struct ScanState {
 const TrackInfo* FindScanTrack(const TrackList& tracks, std::int32_t& position, bool canReadCdda);
 
 void ErrorScanThread(int mode, ScanState& state);
+
+// What the scan that has ended found, for the verdict; without a device
+// only what the state holds.
+ScanCounts ScanCountsOf(const ScanState& state, const CdDevice* device);
 
 }  // namespace kel::diag

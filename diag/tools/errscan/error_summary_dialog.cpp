@@ -183,16 +183,8 @@ void ErrorSummaryDialog::ScanEnded() {
     CdDevice* device = CurrentDevice();
     progress_->hide();
     QApplication::restoreOverrideCursor();
-    ScanCounts counts;
-    counts.samples = state_.samplesRead;
-    counts.sectorsRead = state_.sectorsRead;
-    counts.elapsedMs = state_.elapsedMs;
-    if (device != nullptr) {
-        counts.recovered = device->recoveredCount;
-        counts.unreadable = std::int64_t{device->mediumErrorCount} + device->otherErrorCount;
-        counts.stopped = device->cancelled != 0;
-    }
-    const ScanResult result = BuildScanResult(counts, history_, Options().thresholdsEnabled != 0);
+    const ScanResult result =
+        BuildScanResult(ScanCountsOf(state_, device), history_, Options().thresholdsEnabled != 0);
     result_->setText(QString::fromStdString(result.text));
     result_->show();
     if (result.verdict != Verdict::Incomplete) {

@@ -15,17 +15,20 @@ std::string percentText(std::int32_t rate) {
 }
 
 std::string blocksText(std::int64_t blocks) {
+    if (blocks == 1) {
+        return "1 block";
+    }
     const FormatArg args[] = {blocks};
     return FormatText("%d blocks", args, kMaxResultText);
 }
 
 }  // namespace
 
-std::int32_t ErrorRate(std::int64_t errors, std::int32_t samples) {
-    if (samples <= 0) {
+std::int32_t ErrorRate(std::int64_t errors, std::int32_t total) {
+    if (total <= 0) {
         return 0;
     }
-    return static_cast<std::int32_t>(errors * 10000 / samples);
+    return static_cast<std::int32_t>(errors * 10000 / total);
 }
 
 std::string UnreadableText(std::int64_t unreadable, std::int32_t rate) {
@@ -42,7 +45,9 @@ std::string RecoverableText(std::int64_t recovered, std::int32_t rate) {
 ScanResult BuildScanResult(const ScanCounts& counts, ErrorHistory& history,
                            bool thresholdsEnabled) {
     const std::int32_t recoveredRate = ErrorRate(counts.recovered, counts.samples);
-    const std::int32_t unreadableRate = ErrorRate(counts.unreadable, counts.samples);
+    // Unreadable blocks over the samples would count a sample of eight
+    // blocks with one bad block as wholly unreadable.
+    const std::int32_t unreadableRate = ErrorRate(counts.unreadable, counts.sectorsRead);
     const std::string recoverable = RecoverableText(counts.recovered, recoveredRate);
     const std::string unreadable = UnreadableText(counts.unreadable, unreadableRate);
     const std::int64_t perSecond =

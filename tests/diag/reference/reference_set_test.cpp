@@ -229,12 +229,7 @@ protected:
         state.readTimes = times;
         ErrorScanThread(kCompleteScan, state);
         SetScanClock(nullptr);
-        ScanCounts counts;
-        counts.samples = state.samplesRead;
-        counts.recovered = d.recoveredCount;
-        counts.unreadable = std::int64_t{d.mediumErrorCount} + d.otherErrorCount;
-        counts.sectorsRead = state.sectorsRead;
-        counts.elapsedMs = state.elapsedMs;
+        const ScanCounts counts = ScanCountsOf(state, &d);
         ErrorHistory history;
         const ScanResult result = BuildScanResult(counts, history, false);
         EXPECT_TRUE(result.text.starts_with("Disc appears OK")) << result.text;

@@ -17,11 +17,13 @@ namespace kel::diag {
 namespace {
 
 // The calls that take an id, and which arguments may hold it. The drive
-// objects report through show(id, ...) and show(profile, id, ...).
+// objects report through show(id, ...) and show(profile, id, ...); a line
+// that counts through AddCountLine(id, {ids of its other texts}, ...).
 const std::map<std::string, std::vector<std::size_t>> kIdCalls = {
     {"ShowMessage", {0}},      {"ShowMessageTo", {1}},   {"LoadResString", {0}},
     {"LoadFilterString", {0}}, {"ShowGuide", {0}},       {"MessageArg", {0}},
-    {"StatusText", {0}},       {"AddAnalysisLine", {0}}, {"show", {0, 1}}};
+    {"StatusText", {0}},       {"AddAnalysisLine", {0}}, {"show", {0, 1}},
+    {"AddCountLine", {1, 0}}};
 
 // The arguments of the call whose "(" is at `open`, split at top-level commas.
 std::vector<std::string> arguments(const std::string& text, std::size_t open) {
@@ -29,9 +31,9 @@ std::vector<std::string> arguments(const std::string& text, std::size_t open) {
     int depth = 0;
     for (std::size_t i = open + 1; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '(') {
+        if (c == '(' || c == '{') {
             ++depth;
-        } else if (c == ')') {
+        } else if (c == ')' || c == '}') {
             if (depth-- == 0) {
                 return args;
             }
@@ -48,6 +50,8 @@ std::vector<std::string> arguments(const std::string& text, std::size_t open) {
 std::vector<std::pair<std::string, int>> usedIds(const std::filesystem::path& root) {
     static const std::regex call(R"(\b(\w+)\s*\()");
     static const std::regex literal(R"(^\s*(\d+)\b)");
+    static const std::regex braced(R"(^\s*\{([\d,\s]*)\}\s*$)");
+    static const std::regex digits(R"(\d+)");
     std::vector<std::pair<std::string, int>> used;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         const auto extension = entry.path().extension();
@@ -66,12 +70,22 @@ std::vector<std::pair<std::string, int>> usedIds(const std::filesystem::path& ro
             }
             const std::size_t open = it->position() + it->length() - 1;
             const std::vector<std::string> args = arguments(text, open);
+            const auto line = std::count(text.begin(), text.begin() + open, '\n') + 1;
+            const std::string where = entry.path().string() + ":" + std::to_string(line);
             for (std::size_t index : found->second) {
                 std::smatch number;
-                if (index < args.size() && std::regex_search(args[index], number, literal)) {
-                    const auto line = std::count(text.begin(), text.begin() + open, '\n') + 1;
-                    used.emplace_back(entry.path().string() + ":" + std::to_string(line),
-                                      std::stoi(number[1]));
+                if (index >= args.size()) {
+                    continue;
+                }
+                // A braced list holds ids only.
+                if (std::regex_search(args[index], number, braced)) {
+                    const std::string list = number[1];
+                    for (auto id = std::sregex_iterator(list.begin(), list.end(), digits);
+                         id != std::sregex_iterator(); ++id) {
+                        used.emplace_back(where, std::stoi(id->str()));
+                    }
+                } else if (std::regex_search(args[index], number, literal)) {
+                    used.emplace_back(where, std::stoi(number[1]));
                     break;
                 }
             }
@@ -87,8 +101,10 @@ TEST(UsedStringIds, EveryIdTheCodeUsesIsInTheTable) {
         ids.insert(id);
         EXPECT_TRUE(StringTableEntry(id).has_value()) << "id " << id << " used at " << where;
     }
-    // The scan itself finds the ids this library uses.
+    // The scan itself finds the ids this library uses, a counting line's
+    // other texts too.
     EXPECT_TRUE(ids.count(111) && ids.count(902) && ids.count(903));
+    EXPECT_TRUE(ids.count(15027) && ids.count(10037) && ids.count(10039));
 }
 
 // The help file the build puts beside the programs, named and read as the

@@ -15,7 +15,7 @@ TEST_F(DiscSummary, BlankDiscGetsTheSummaryAndNothingElse) {
     blank->flags = track_flags::kBlank | track_flags::kOpen;
     RunAnalysis();
     EXPECT_EQ(lineIds(), (std::vector<int>{15033, 15000, 15056, 15170}));
-    EXPECT_EQ(lineText(15000), "There are a total of 1 tracks on CD, plus the lead-out.");
+    EXPECT_EQ(lineText(15000), "There is a total of 1 track on CD, plus the lead-out.");
     EXPECT_EQ(lineText(15170), "\tBlank disc with 359847 free blocks");
     EXPECT_EQ(lineText(15033), "\bTable of Contents");
 }
@@ -98,6 +98,64 @@ TEST_F(DiscSummary, TrackSizeIsTheRecordedOne) {
     ASSERT_EQ(sizes.size(), 3u);
     EXPECT_EQ(sizes[0], "Track 1 occupies 850 blocks (0 Min, 11 Sec, 25 Frames).");
     EXPECT_EQ(sizes[1], "Track 1 occupies 850 blocks (0 Min, 11 Sec, 25 Frames).");
+}
+
+// A count of one takes the singular, none and more the plural: packet
+// tracks of `size` blocks with `count` free blocks and packets of `count`
+// bytes, then a blank disc with `count` free blocks.
+TEST_F(DiscSummary, CountsOfOneAreSingular) {
+    const struct {
+        int tracks;
+        std::int32_t size;
+        std::int32_t count;
+        const char* total;
+        const char* occupies;
+        const char* packets;
+        const char* free;
+        const char* blank;
+    } discs[] = {
+        {0, 0, 0, "There are a total of 0 tracks on CD, plus the lead-out.", "", "", "",
+         "\tBlank disc with 0 free blocks"},
+        {1, 1, 1, "There is a total of 1 track on CD, plus the lead-out.",
+         "Track 1 occupies 1 block (0 Min, 0 Sec, 1 Frame).",
+         "\tTrack was written with fixed-length packets 1 byte in length.",
+         "\tThere is 1 free block in this track.", "\tBlank disc with 1 free block"},
+        {2, 2, 2, "There are a total of 2 tracks on CD, plus the lead-out.",
+         "Track 1 occupies 2 blocks (0 Min, 0 Sec, 2 Frames).",
+         "\tTrack was written with fixed-length packets 2 bytes in length.",
+         "\tThere are 2 free blocks in this track.", "\tBlank disc with 2 free blocks"},
+        {1, 4501, 2, "There is a total of 1 track on CD, plus the lead-out.",
+         "Track 1 occupies 4501 blocks (1 Min, 0 Sec, 1 Frame).",
+         "\tTrack was written with fixed-length packets 2 bytes in length.",
+         "\tThere are 2 free blocks in this track.", "\tBlank disc with 2 free blocks"},
+    };
+    auto first = [this](int id) { return hasLine(id) ? lineText(id) : ""; };
+    for (const auto& disc : discs) {
+        SCOPED_TRACE(disc.total);
+        FreeTrackRecords();
+        StartAnalysisLines();
+        for (int i = 0; i < disc.tracks; ++i) {
+            TrackInfo* track =
+                add(static_cast<std::uint8_t>(i + 1), kData, i * disc.size, (i + 1) * disc.size);
+            track->flags = track_flags::kPacket;
+            track->dataModeByte = 0x30;
+            track->packetSize = static_cast<std::uint32_t>(disc.count);
+            track->freeBlocks = disc.count;
+        }
+        add(kLeadOutTrack, kData, disc.tracks * disc.size);
+        AnalyzeToc();
+        EXPECT_EQ(lineText(15000), disc.total);
+        EXPECT_EQ(first(15001), disc.occupies);
+        EXPECT_EQ(first(15049), disc.packets);
+        EXPECT_EQ(first(15052), disc.free);
+
+        FreeTrackRecords();
+        StartAnalysisLines();
+        TrackInfo* blank = add(1, kData, 0, disc.count);
+        blank->flags = track_flags::kBlank;
+        AnalyzeToc();
+        EXPECT_EQ(lineText(15170), disc.blank);
+    }
 }
 
 TEST_F(DiscSummary, BlockNumbersFarApartDontOverflowTheSize) {

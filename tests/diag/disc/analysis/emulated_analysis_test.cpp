@@ -85,8 +85,7 @@ TEST_F(EmulatedAnalysis, ClosedCdRPasses) {
     EXPECT_EQ(text(15047), "\tDisc manufacturer: Test Media Works  Type: Phthalocyanine (gold)");
     EXPECT_EQ(text(15002), "\tThis track contains data and is ISO-9660 format.");
     EXPECT_EQ(text(15032), "\bData track 1 recorded as part of session 1.");
-    EXPECT_EQ(text(15027),
-              "There are 2 accessible files and 1 directories contained in this track.");
+    EXPECT_EQ(text(15027), "There are 2 accessible files and 1 directory contained in this track.");
     EXPECT_FALSE(has(15031)) << "a closed disc";
     EXPECT_TRUE(has(15067));
     EXPECT_EQ(AnalysisLines().back().id, 15069);
@@ -279,10 +278,38 @@ TEST_F(EmulatedAnalysis, UdfBridgeIsCheckedAsUdf) {
     SCOPED_TRACE(all());
     EXPECT_EQ(text(15002), "\tThis track contains data and is UDF format.");
     EXPECT_TRUE(text(15062).starts_with("This track was written by "));
-    EXPECT_EQ(text(15027),
-              "There are 2 accessible files and 1 directories contained in this track.");
+    EXPECT_EQ(text(15027), "There are 2 accessible files and 1 directory contained in this track.");
     EXPECT_FALSE(has(15015)) << "the ISO 9660 check is not run as well";
     EXPECT_EQ(AnalysisLines().back().id, 15069);
+}
+
+// The HFS volume's own counts of its files and folders (the root folder not
+// among them), a count of one in the singular.
+TEST_F(EmulatedAnalysis, HfsVolumeCountsItsFilesAndFolders) {
+    const struct {
+        const char* files;
+        const char* fileLine;
+        const char* folderLine;
+    } volumes[] = {
+        {"dir = EMPTY\n", "There are 0 files on this volume.",
+         "There is 1 directory on this volume."},
+        {"file = A.TXT text=a\n", "There is 1 file on this volume.",
+         "There are 0 directories on this volume."},
+        {"file = A.TXT text=a\nfile = DOCS/B.TXT text=b\n", "There are 2 files on this volume.",
+         "There is 1 directory on this volume."},
+        {"file = DOCS/A.TXT text=a\nfile = MORE/B.TXT text=b\n",
+         "There are 2 files on this volume.", "There are 2 directories on this volume."},
+    };
+    for (const auto& volume : volumes) {
+        SCOPED_TRACE(volume.files);
+        ASSERT_NO_FATAL_FAILURE(
+            analyze(std::string("[disc]\nname = hfs\n[data]\nfilesystem = hfs\nvolume-id = KELHFS\n"
+                                "min-size = 450\n") +
+                    volume.files));
+        SCOPED_TRACE(all());
+        EXPECT_EQ(text(15040), volume.fileLine);
+        EXPECT_EQ(text(15041), volume.folderLine);
+    }
 }
 
 TEST_F(EmulatedAnalysis, PacketWrittenUdfIsNotForReplication) {

@@ -104,7 +104,7 @@ TEST_F(IsoTrack, ASoundTrackPasses) {
     EXPECT_EQ(lineText(15032), "\bData track 1 recorded as part of session 1.");
     EXPECT_EQ(lineText(15015), "This track has an application identifier of \"WRITER 1.0\".");
     EXPECT_EQ(lineText(15027),
-              "There are 2 accessible files and 1 directories contained in this track.");
+              "There are 2 accessible files and 1 directory contained in this track.");
     EXPECT_EQ(lineText(15022),
               "The directory in this track qualifies as using the ISO-9660 character set.");
     EXPECT_TRUE(AnalysisPassed());
@@ -201,7 +201,7 @@ TEST_F(IsoTrack, DirectoryEntryFaults) {
     EXPECT_FALSE(hasLine(15020));
     EXPECT_TRUE(hasLine(15023));
     EXPECT_EQ(lineText(15024),
-              "There are 1 files in the directory which are not recorded in this track.");
+              "There is 1 file in the directory which is not recorded in this track.");
     EXPECT_TRUE(hasLine(15026));
     EXPECT_FALSE(hasLine(15043)) << "file detail is off";
     EXPECT_FALSE(AnalysisPassed());
@@ -238,7 +238,7 @@ TEST_F(IsoTrack, JolietTreesSkipTheNameRules) {
     EXPECT_FALSE(hasLine(15029));
     EXPECT_FALSE(hasLine(15030));
     EXPECT_EQ(lineText(15027),
-              "There are 3 accessible files and 1 directories contained in this track.");
+              "There are 3 accessible files and 1 directory contained in this track.");
 }
 
 TEST_F(IsoTrack, NoTreeIsQuestionable) {
@@ -368,6 +368,11 @@ TEST_F(LinkedFiles, AllFromOneTrack) {
     ReportLinkedFiles(*second_);
     EXPECT_EQ(lineIds(), std::vector<int>{15037});
     EXPECT_EQ(lineText(15037), "All linked files (2) in this session came from session 1.");
+
+    StartAnalysisLines();
+    root_->firstChild->startBlock = 12431;  // OLD1.TXT now in this session
+    ReportLinkedFiles(*second_);
+    EXPECT_EQ(lineText(15037), "The linked file (1) in this session came from session 1.");
 }
 
 TEST_F(LinkedFiles, FromSeveralTracksOrNowhere) {
@@ -375,6 +380,13 @@ TEST_F(LinkedFiles, FromSeveralTracksOrNowhere) {
     ReportLinkedFiles(*second_);
     EXPECT_EQ(lineTexts(15039),
               (std::vector<std::string>{"There are 2 files linked from session 1.",
+                                        "There are 0 files linked from session 2."}));
+
+    StartAnalysisLines();
+    root_->firstChild->startBlock = 12431;
+    ReportLinkedFiles(*second_);
+    EXPECT_EQ(lineTexts(15039),
+              (std::vector<std::string>{"There is 1 file linked from session 1.",
                                         "There are 0 files linked from session 2."}));
 }
 
@@ -435,12 +447,53 @@ TEST_F(UdfTrack, CountsAndReaderFindings) {
     track_->udfStatus = 'j';
     analyze();
     EXPECT_EQ(lineText(15027),
-              "There are 4 accessible files and 1 directories contained in this track.");
+              "There are 4 accessible files and 1 directory contained in this track.");
     EXPECT_TRUE(hasLine(15059));
     EXPECT_TRUE(hasLine(15169));
     EXPECT_FALSE(hasLine(15060));
     EXPECT_EQ(lineText(15061), "UDF scan error: AVDP not found");
     EXPECT_FALSE(AnalysisPassed());
+}
+
+// A count of one takes the singular, none and more the plural, each count
+// of a line on its own.
+TEST_F(UdfTrack, CountsOfOneAreSingular) {
+    const struct {
+        int files;
+        int directories;
+        int missing;
+        const char* counts;
+        const char* notRecorded;
+    } trees[] = {
+        {0, 0, 0, "There are 0 accessible files and 0 directories contained in this track.", ""},
+        {1, 0, 1, "There is 1 accessible file and 0 directories contained in this track.",
+         "There is 1 file in the directory which is not recorded in this track."},
+        {0, 1, 2, "There are 0 accessible files and 1 directory contained in this track.",
+         "There are 2 files in the directory which are not recorded in this track."},
+        {1, 1, 0, "There is 1 accessible file and 1 directory contained in this track.", ""},
+        {2, 1, 0, "There are 2 accessible files and 1 directory contained in this track.", ""},
+        {1, 2, 0, "There is 1 accessible file and 2 directories contained in this track.", ""},
+        {2, 2, 0, "There are 2 accessible files and 2 directories contained in this track.", ""},
+    };
+    for (const auto& tree : trees) {
+        SCOPED_TRACE(tree.counts);
+        FreeFileTree(track_->root);
+        track_->root = nullptr;
+        root_ = node(*track_, nullptr, "\\ UDFVOL (Session 1)", 300, true);
+        for (int i = 0; i < tree.files; ++i) {
+            node(*track_, root_, "F" + std::to_string(i), 400 + i);
+        }
+        for (int i = 0; i < tree.directories; ++i) {
+            node(*track_, root_, "D" + std::to_string(i), 310 + i, true);
+        }
+        for (int i = 0; i < tree.missing; ++i) {
+            node(*track_, root_, "M" + std::to_string(i), -1);
+        }
+        StartAnalysisLines();
+        analyze();
+        EXPECT_EQ(lineText(15027), tree.counts);
+        EXPECT_EQ(hasLine(15024) ? lineText(15024) : "", tree.notRecorded);
+    }
 }
 
 // A tree file may carry any status byte; only 101-106 have a text.

@@ -140,15 +140,9 @@ protected:
         EXPECT_EQ(flagsAtEnd_, 0) << "quiet and errorClassifying cleared before the notice";
     }
 
-    // The dialog's result for the scan just run, without unreadable blocks.
+    // The dialog's result for the scan just run.
     ScanResult judge(ErrorHistory& history) {
-        const ScanCounts counts{.samples = state_.samplesRead,
-                                .recovered = device().recoveredCount,
-                                .unreadable = 0,
-                                .sectorsRead = state_.sectorsRead,
-                                .elapsedMs = state_.elapsedMs,
-                                .stopped = false};
-        return BuildScanResult(counts, history, false);
+        return BuildScanResult(ScanCountsOf(state_, &device()), history, false);
     }
 
     int passes() const {
@@ -178,6 +172,7 @@ TEST_F(ErrorScanTest, CompleteScanReadsEveryBlockAndCountsEachErrorClass) {
     EXPECT_EQ(device().mediumErrorCount, 2u);
     EXPECT_EQ(device().otherErrorCount, 1u);
     EXPECT_EQ(device().recoveredCount, 0u);
+    EXPECT_EQ(state_.unreadableBlocks, 10) << "the blocks, not the reads";
     EXPECT_EQ(passes(), 1);
     EXPECT_EQ(progress_.back(), 99);
     EXPECT_TRUE(messages.empty()) << "read errors of a scan raise no message";

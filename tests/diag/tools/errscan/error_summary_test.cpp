@@ -89,31 +89,43 @@ protected:
     }
 };
 
+// The unreadable share is one of the 8958 blocks read: a bad block fails its
+// read of eight blocks, but only itself is counted unreadable.
 TEST_F(ErrorSummaryTest, CompleteScanOfABadDisc) {
-    // Blocks 1000-1100 fail the 13 reads from 1000 to 1096.
-    insertData("[faults]\nhard = 1000-1100\n");
-    const std::int32_t samples = (Tracks().last->start - 16 + 7) / 8;
-    const std::int32_t rate = 13 * 10000 / samples;
-    const std::string unreadable = std::to_string(rate / 100) + "." +
-                                   std::to_string(rate % 100 / 10) + std::to_string(rate % 10) +
-                                   "% unreadable.";
-    runWith([unreadable](ErrorSummaryDialog& d) {
-        scan(d, "completeScan");
-        EXPECT_FALSE(d.scanRunning());
-        EXPECT_TRUE(result(d).starts_with("Disc appears to be bad, ")) << result(d);
-        EXPECT_TRUE(result(d).ends_with("0.00% recoverable, " + unreadable)) << result(d);
-        EXPECT_TRUE(d.findChild<QLabel*>("icon")->isVisible());
-        EXPECT_FALSE(d.findChild<QProgressBar*>("progress")->isVisible());
-        EXPECT_EQ(button(d, "cancel")->text(), "Close");
-        EXPECT_TRUE(button(d, "help")->isEnabled());
-        // Choosing another scan hides the old result.
-        d.findChild<QRadioButton*>("quickScan")->setChecked(true);
-        EXPECT_FALSE(d.findChild<QLabel*>("result")->isVisible());
-        button(d, "cancel")->click();
-    });
-    const ErrorHistory history = ReadErrorHistory();
-    EXPECT_EQ(history.count, 1);
-    EXPECT_EQ(history.unreadable[0], rate);
+    const struct {
+        const char* hard;
+        const char* shown;
+        std::int32_t rate;
+    } discs[] = {
+        {"1000-1100", "1.12%", 112},  // 101 blocks in the 13 reads from 1000 to 1096
+        {"3003", "0.01%", 1},         // inside the read of 3000-3007
+        {"3001, 3006", "0.02%", 2},   // two in one read
+        {"3007, 3008", "0.02%", 2},   // the last of one read and the first of the next
+    };
+    for (const auto& disc : discs) {
+        SCOPED_TRACE(disc.hard);
+        insertData(std::string("[faults]\nhard = ") + disc.hard + "\n");
+        ASSERT_EQ(Tracks().last->start - 16, 8958);
+        WriteErrorHistory(ErrorHistory{});
+        const std::string unreadable = std::string(disc.shown) + " unreadable.";
+        runWith([unreadable](ErrorSummaryDialog& d) {
+            scan(d, "completeScan");
+            EXPECT_FALSE(d.scanRunning());
+            EXPECT_TRUE(result(d).starts_with("Disc appears to be bad, ")) << result(d);
+            EXPECT_TRUE(result(d).ends_with("0.00% recoverable, " + unreadable)) << result(d);
+            EXPECT_TRUE(d.findChild<QLabel*>("icon")->isVisible());
+            EXPECT_FALSE(d.findChild<QProgressBar*>("progress")->isVisible());
+            EXPECT_EQ(button(d, "cancel")->text(), "Close");
+            EXPECT_TRUE(button(d, "help")->isEnabled());
+            // Choosing another scan hides the old result.
+            d.findChild<QRadioButton*>("quickScan")->setChecked(true);
+            EXPECT_FALSE(d.findChild<QLabel*>("result")->isVisible());
+            button(d, "cancel")->click();
+        });
+        const ErrorHistory history = ReadErrorHistory();
+        EXPECT_EQ(history.count, 1);
+        EXPECT_EQ(history.unreadable[0], disc.rate);
+    }
 }
 
 TEST_F(ErrorSummaryTest, QuickScanOfAGoodDiscAddsToTheHistory) {

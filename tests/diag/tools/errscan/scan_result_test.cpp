@@ -15,9 +15,11 @@ TEST(ScanResultText, RatesInHundredthsOfAPercent) {
 }
 
 TEST(ScanResultText, TooFewErrorsForARateAreCountedInBlocks) {
-    // One block in 30000 samples is below 0.01%: the rate would hide it.
+    // One block in 30000 read is below 0.01%: the rate would hide it.
     EXPECT_EQ(ErrorRate(1, 30000), 0);
-    EXPECT_EQ(UnreadableText(1, 0), "1 blocks");
+    EXPECT_EQ(UnreadableText(1, 0), "1 block");
+    EXPECT_EQ(UnreadableText(2, 0), "2 blocks");
+    EXPECT_EQ(RecoverableText(1, 0), "1 block");
     EXPECT_EQ(RecoverableText(2, 0), "2 blocks");
 }
 
@@ -36,13 +38,14 @@ TEST(ScanResultText, VerdictAndSpeed) {
               "0.00% unreadable.");
     EXPECT_EQ(history.count, 1);
 
+    // One block of the 1500 read, in one of the 500 samples.
     counts.unreadable = 1;
     counts.elapsedMs = 0;  // too fast to measure: taken as one millisecond
     result = BuildScanResult(counts, history, false);
     EXPECT_EQ(result.verdict, Verdict::Bad);
     EXPECT_EQ(result.text,
               "Disc appears to be bad, 1500000 sectors per second\n0.00% "
-              "recoverable, 0.20% unreadable.");
+              "recoverable, 0.06% unreadable.");
 }
 
 TEST(ScanResultText, StoppedScanIsIncompleteAndLeavesTheHistory) {
