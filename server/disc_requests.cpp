@@ -7,9 +7,7 @@
 #include "server/request_words.h"
 #include "server/sense_code_names.h"
 #include "server/server_form.h"
-#include "server/session_ends.h"
 #include "server/tolscsi/drive_fields.h"
-#include "server/written_ends.h"
 
 namespace kel::server {
 namespace {
@@ -95,15 +93,12 @@ void TableOfContents(TForm1& form) {
     // front ends then know where a session's last track ends, and which
     // blocks behind a track (a track-at-once run-out) no drive reads.
     if (!numbers.empty()) {
-        const std::vector<std::int32_t> sessionLeadOuts =
-            ReadSessionLeadOuts(form.Scsi, device, numbers, leadOut);
-        for (std::int32_t sessionLeadOut : sessionLeadOuts) {
+        const TrackEnds ends = form.KeptEnds.Of(form.Scsi, device, toc, numbers, leadOut);
+        for (std::int32_t sessionLeadOut : ends.sessionLeadOuts) {
             form.Memo1.Add(sessionLeadOut);
         }
-        if (!sessionLeadOuts.empty()) {
-            for (std::int32_t writtenEnd : ReadWrittenEnds(form.Scsi, device, numbers)) {
-                form.Memo1.Add(writtenEnd);
-            }
+        for (std::int32_t writtenEnd : ends.writtenEnds) {
+            form.Memo1.Add(writtenEnd);
         }
     }
     EndReply(form, tocStatus);

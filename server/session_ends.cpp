@@ -99,16 +99,18 @@ std::vector<std::int32_t> SessionLeadOutsOfTracks(std::span<const std::uint8_t> 
     return {};
 }
 
-std::vector<std::int32_t> ReadSessionLeadOuts(tolscsi::Library& scsi, int device,
-                                              std::span<const int> trackNumbers,
-                                              std::int32_t lastLeadOut) {
+tolscsi::Status ReadSessionLeadOuts(tolscsi::Library& scsi, int device,
+                                    std::span<const int> trackNumbers, std::int32_t lastLeadOut,
+                                    std::vector<std::int32_t>& leadOuts) {
     std::vector<std::uint8_t> toc(kFullTocBytes, 0);
     std::array<std::uint8_t, 10> cdb{0x43, 0, 2};
     tolscsi::putBe16(cdb, 7, kFullTocBytes);
-    if (scsi.ExecuteScsiCDB(device, cdb, toc) != tolscsi::status::kGood) {
-        return {};
+    const tolscsi::Status s = scsi.ExecuteScsiCDB(device, cdb, toc);
+    leadOuts.clear();
+    if (s == tolscsi::status::kGood) {
+        leadOuts = SessionLeadOutsOfTracks(toc, trackNumbers, lastLeadOut);
     }
-    return SessionLeadOutsOfTracks(toc, trackNumbers, lastLeadOut);
+    return s;
 }
 
 }  // namespace kel::server

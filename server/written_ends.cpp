@@ -46,24 +46,24 @@ std::optional<std::int32_t> WrittenEndOfTrack(std::span<const std::uint8_t> whol
     return static_cast<std::int32_t>(end);
 }
 
-std::vector<std::int32_t> ReadWrittenEnds(tolscsi::Library& scsi, int device,
-                                          std::span<const int> trackNumbers) {
-    std::vector<std::int32_t> ends;
+tolscsi::Status ReadWrittenEnds(tolscsi::Library& scsi, int device,
+                                std::span<const int> trackNumbers,
+                                std::vector<std::int32_t>& ends) {
+    ends.clear();
     for (int track : trackNumbers) {
         std::array<std::uint8_t, kReplySize> reply{};
         std::array<std::uint8_t, 10> cdb{0x52, kAddressIsTrack};
         tolscsi::putBe32(cdb, 2, static_cast<std::uint32_t>(track));
         tolscsi::putBe16(cdb, 7, kReplySize);
-        if (scsi.ExecuteScsiCDB(device, cdb, reply) != tolscsi::status::kGood) {
-            return {};
-        }
-        const auto end = WrittenEndOfTrack(reply);
+        const tolscsi::Status s = scsi.ExecuteScsiCDB(device, cdb, reply);
+        const auto end = s == tolscsi::status::kGood ? WrittenEndOfTrack(reply) : std::nullopt;
         if (!end) {
-            return {};
+            ends.clear();
+            return s;
         }
         ends.push_back(*end);
     }
-    return ends;
+    return tolscsi::status::kGood;
 }
 
 }  // namespace kel::server

@@ -23,6 +23,8 @@ constexpr Status kInvalidOpcode = 0x2000;
 constexpr Status kInvalidFieldInCdb = 0x2400;
 constexpr Status kInvalidFieldInList = 0x2600;
 constexpr std::size_t kSubChannelReplySize = 16;
+constexpr std::uint8_t kNotReady = 0x2;
+constexpr std::uint8_t kUnitAttention = 0x6;
 
 void putLe32(std::uint8_t* at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) {
@@ -72,6 +74,7 @@ struct Library::Device {
     // on each of the vendor, product and raw inquiry questions after it.
     std::optional<Status> typeInquiryFailure;
     std::map<std::uint16_t, Status> refusedBlockSizes;
+    std::uint32_t mediumChanges = 0;
 };
 
 Library::Library(std::vector<std::unique_ptr<scsi::Transport>> devices) {
@@ -89,6 +92,11 @@ Library::Device* Library::find(int device) {
         return nullptr;
     }
     return devices_[static_cast<std::size_t>(device)].get();
+}
+
+std::uint32_t Library::mediumChanges(int device) {
+    Device* d = find(device);
+    return d ? d->mediumChanges : 0;
 }
 
 Status Library::ExecuteReadCDB(int device, std::span<const std::uint8_t> cdb,
@@ -116,6 +124,10 @@ Status Library::run(int device, std::span<const std::uint8_t> cdb, scsi::Directi
     bool mechanism = cdb[0] == 0x1B;
     scsi::Result result = d->transport->execute(cdb, direction, data,
                                                 mechanism ? kMechanismTimeout : kCommandTimeout);
+    if (result.checkCondition() &&
+        (result.sense.key() == kNotReady || result.sense.key() == kUnitAttention)) {
+        ++d->mediumChanges;
+    }
     if (transferred) {
         *transferred = std::min(result.transferred, data.size());
     }
