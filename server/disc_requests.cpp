@@ -1,6 +1,5 @@
 // Disc group: the table of contents and sector reads. Sector data goes back
 // as a sector reply; a failed read as text with the status and its name.
-#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -8,8 +7,7 @@
 #include "server/request_words.h"
 #include "server/sense_code_names.h"
 #include "server/server_form.h"
-#include "server/session_ends.h"
-#include "server/written_ends.h"
+#include "server/tolscsi/drive_fields.h"
 
 namespace kel::server {
 namespace {
@@ -20,18 +18,6 @@ constexpr std::size_t kCookedSize = 2048;
 constexpr std::int32_t kMaxRawSectors = 0xFFFF / kRawSize;        // 27
 constexpr std::int32_t kMaxCookedSectors = 0xFFFF / kCookedSize;  // 31
 constexpr std::uint8_t kLeadOutTrack = 0xAA;
-
-void PutBe32(std::uint8_t* at, std::uint32_t value) {
-    at[0] = static_cast<std::uint8_t>(value >> 24);
-    at[1] = static_cast<std::uint8_t>(value >> 16);
-    at[2] = static_cast<std::uint8_t>(value >> 8);
-    at[3] = static_cast<std::uint8_t>(value);
-}
-
-std::uint32_t Be32(const std::uint8_t* at) {
-    return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) |
-           (std::uint32_t{at[2]} << 8) | at[3];
-}
 
 std::span<std::uint8_t, kRawSize> FirstRawSector(TForm1& form) {
     return std::span<std::uint8_t, kRawSize>(form.SectorBuffer.data(), kRawSize);
@@ -60,24 +46,22 @@ void TableOfContents(TForm1& form) {
     // One descriptor more than the tracks: the lead-out's.
     std::vector<std::uint8_t> toc(static_cast<std::size_t>(entries + 1) * 8 + 4, 0);
     const tolscsi::Status tocStatus = form.Scsi.ReadTOC(device, toc);
-    // Walk only the descriptors the drive really returned: its header's
-    // length counts the bytes after the length field.
+    // Walk only the descriptors the drive really returned.
     int returned = 0;
     if (tocStatus == tolscsi::status::kGood) {
-        std::size_t length = (std::size_t{toc[0]} << 8 | toc[1]) + 2;
-        length = std::min(length, toc.size());
+        const std::size_t length = tolscsi::declaredPart(toc).size();
         returned = length >= 4 ? static_cast<int>((length - 4) / 8) : 0;
     }
     // The tracks, and the lead-out of the last session the TOC lists. A
     // blank disc lists its lead-out alone: no track. An open session has no
     // lead-in yet, so neither its tracks nor its end are in the TOC, though
     // READ CAPACITY may count its blocks.
-    std::vector<const std::uint8_t*> tracks;
+    std::vector<std::span<const std::uint8_t>> tracks;
     std::optional<std::int32_t> tocLeadOut;
     for (int j = 1; j <= returned; ++j) {
-        const std::uint8_t* d = &toc[4 + static_cast<std::size_t>(j - 1) * 8];
+        const auto d = std::span(toc).subspan(4 + static_cast<std::size_t>(j - 1) * 8, 8);
         if (d[2] == kLeadOutTrack) {
-            tocLeadOut = static_cast<std::int32_t>(Be32(&d[4]));
+            tocLeadOut = static_cast<std::int32_t>(tolscsi::be32(d, 4));
         } else if (static_cast<int>(tracks.size()) < entries) {
             tracks.push_back(d);
         }
@@ -97,10 +81,10 @@ void TableOfContents(TForm1& form) {
     form.Memo1.Add(static_cast<std::int64_t>(tracks.size()));
     form.Memo1.Add(leadOut);
     std::vector<int> numbers;
-    for (const std::uint8_t* d : tracks) {
+    for (const auto d : tracks) {
         numbers.push_back(d[2]);
         form.Memo1.Add(d[2]);
-        form.Memo1.Add(static_cast<std::int32_t>(Be32(&d[4])));
+        form.Memo1.Add(static_cast<std::int32_t>(tolscsi::be32(d, 4)));
         form.Memo1.Add(d[1] & 0x0F);
         form.Memo1.Add(d[1] >> 4);
     }
@@ -109,15 +93,12 @@ void TableOfContents(TForm1& form) {
     // front ends then know where a session's last track ends, and which
     // blocks behind a track (a track-at-once run-out) no drive reads.
     if (!numbers.empty()) {
-        const std::vector<std::int32_t> sessionLeadOuts =
-            ReadSessionLeadOuts(form.Scsi, device, numbers, leadOut);
-        for (std::int32_t sessionLeadOut : sessionLeadOuts) {
+        const TrackEnds ends = form.KeptEnds.Of(form.Scsi, device, toc, numbers, leadOut);
+        for (std::int32_t sessionLeadOut : ends.sessionLeadOuts) {
             form.Memo1.Add(sessionLeadOut);
         }
-        if (!sessionLeadOuts.empty()) {
-            for (std::int32_t writtenEnd : ReadWrittenEnds(form.Scsi, device, numbers)) {
-                form.Memo1.Add(writtenEnd);
-            }
+        for (std::int32_t writtenEnd : ends.writtenEnds) {
+            form.Memo1.Add(writtenEnd);
         }
     }
     EndReply(form, tocStatus);
@@ -163,7 +144,7 @@ void ReadOneRawSector(TForm1& form) {
         }
     } else {
         auto& cdb = form.Reads.CdbReadCdRaw;
-        PutBe32(&cdb[2], static_cast<std::uint32_t>(block));
+        tolscsi::putBe32(cdb, 2, static_cast<std::uint32_t>(block));
         cdb[8] = 1;
         s = form.Scsi.ExecuteReadCDB(device, cdb, form.SectorBuffer);
     }
@@ -221,7 +202,7 @@ void ReadRun(TForm1& form, RunKind kind) {
             switchToRaw();
             auto& cdb = form.Reads.CdbVendorCdda;
             cdb[1] = static_cast<std::uint8_t>((cdb[1] & 0x1F) | (lun << 5));
-            PutBe32(&cdb[2], address);
+            tolscsi::putBe32(cdb, 2, address);
             cdb[9] = blocks;
             s = rawBlocks != tolscsi::status::kGood
                     ? rawBlocks
@@ -229,7 +210,7 @@ void ReadRun(TForm1& form, RunKind kind) {
         }
     } else {
         auto& cdb = kind == RunKind::Cooked ? form.Reads.CdbReadCdUser : form.Reads.CdbReadCdRaw;
-        PutBe32(&cdb[2], address);
+        tolscsi::putBe32(cdb, 2, address);
         cdb[8] = blocks;
         s = scsi.ExecuteReadCDB(device, cdb, form.SectorBuffer);
     }

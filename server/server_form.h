@@ -11,6 +11,7 @@
 
 #include "server/line_store.h"
 #include "server/tolscsi/tolscsi.h"
+#include "server/track_ends.h"
 
 namespace kel::server {
 
@@ -85,6 +86,8 @@ public:
     // Per device, like the audio records: a drive that refuses READ CAPACITY
     // must never report the lead-out that another drive gave.
     std::array<CapacityRecord, kMaxDevices> CapacityRecords{};
+    // What each device's disc told of its sessions' and tracks' ends.
+    KeptTrackEnds KeptEnds;
 
     // The device's capacity record; a device outside the table gets a blank
     // one for each request.

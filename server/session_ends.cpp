@@ -1,9 +1,10 @@
 #include "server/session_ends.h"
 
-#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
+
+#include "server/tolscsi/drive_fields.h"
 
 namespace kel::server {
 namespace {
@@ -82,16 +83,11 @@ std::vector<std::int32_t> leadOutsOfTracks(const Reading& reading,
 std::vector<std::int32_t> SessionLeadOutsOfTracks(std::span<const std::uint8_t> fullToc,
                                                   std::span<const int> trackNumbers,
                                                   std::int32_t lastLeadOut) {
-    if (fullToc.size() < kHeaderSize) {
+    const auto declared = tolscsi::declaredPart(fullToc);
+    if (declared.size() < kHeaderSize) {
         return {};
     }
-    // The length counts the bytes after the length field; trust no more than came.
-    const std::size_t length =
-        std::min<std::size_t>((std::size_t{fullToc[0]} << 8 | fullToc[1]) + 2, fullToc.size());
-    if (length < kHeaderSize) {
-        return {};
-    }
-    const auto descriptors = fullToc.subspan(kHeaderSize, length - kHeaderSize);
+    const auto descriptors = declared.subspan(kHeaderSize);
     for (bool bcd : {false, true}) {
         if (const auto reading = read(descriptors, bcd)) {
             auto leadOuts = leadOutsOfTracks(*reading, trackNumbers, lastLeadOut);
@@ -103,24 +99,18 @@ std::vector<std::int32_t> SessionLeadOutsOfTracks(std::span<const std::uint8_t> 
     return {};
 }
 
-std::vector<std::int32_t> ReadSessionLeadOuts(tolscsi::Library& scsi, int device,
-                                              std::span<const int> trackNumbers,
-                                              std::int32_t lastLeadOut) {
+tolscsi::Status ReadSessionLeadOuts(tolscsi::Library& scsi, int device,
+                                    std::span<const int> trackNumbers, std::int32_t lastLeadOut,
+                                    std::vector<std::int32_t>& leadOuts) {
     std::vector<std::uint8_t> toc(kFullTocBytes, 0);
-    const std::array<std::uint8_t, 10> cdb{0x43,
-                                           0,
-                                           2,
-                                           0,
-                                           0,
-                                           0,
-                                           0,
-                                           static_cast<std::uint8_t>(kFullTocBytes >> 8),
-                                           static_cast<std::uint8_t>(kFullTocBytes),
-                                           0};
-    if (scsi.ExecuteScsiCDB(device, cdb, toc) != tolscsi::status::kGood) {
-        return {};
+    std::array<std::uint8_t, 10> cdb{0x43, 0, 2};
+    tolscsi::putBe16(cdb, 7, kFullTocBytes);
+    const tolscsi::Status s = scsi.ExecuteScsiCDB(device, cdb, toc);
+    leadOuts.clear();
+    if (s == tolscsi::status::kGood) {
+        leadOuts = SessionLeadOutsOfTracks(toc, trackNumbers, lastLeadOut);
     }
-    return SessionLeadOutsOfTracks(toc, trackNumbers, lastLeadOut);
+    return s;
 }
 
 }  // namespace kel::server

@@ -22,9 +22,10 @@ std::vector<std::int32_t> SessionLeadOutsOfTracks(std::span<const std::uint8_t> 
                                                   std::span<const int> trackNumbers,
                                                   std::int32_t lastLeadOut);
 
-// Asks the drive for its full TOC; empty when it has none to give.
-std::vector<std::int32_t> ReadSessionLeadOuts(tolscsi::Library& scsi, int device,
-                                              std::span<const int> trackNumbers,
-                                              std::int32_t lastLeadOut);
+// Asks the drive for its full TOC and puts what it tells into `leadOuts`:
+// nothing when it has none to give. Returns the command's status.
+tolscsi::Status ReadSessionLeadOuts(tolscsi::Library& scsi, int device,
+                                    std::span<const int> trackNumbers, std::int32_t lastLeadOut,
+                                    std::vector<std::int32_t>& leadOuts);
 
 }  // namespace kel::server

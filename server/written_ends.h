@@ -18,9 +18,10 @@ namespace kel::server {
 // track information.
 std::optional<std::int32_t> WrittenEndOfTrack(std::span<const std::uint8_t> reply);
 
-// The written end of each of `trackNumbers`, in order; empty when the drive
-// gives no track information for one of them.
-std::vector<std::int32_t> ReadWrittenEnds(tolscsi::Library& scsi, int device,
-                                          std::span<const int> trackNumbers);
+// Puts the written end of each of `trackNumbers` into `ends`, in order:
+// nothing when the drive gives no track information for one of them. Returns
+// the status of the command that failed, if one did.
+tolscsi::Status ReadWrittenEnds(tolscsi::Library& scsi, int device,
+                                std::span<const int> trackNumbers, std::vector<std::int32_t>& ends);
 
 }  // namespace kel::server

@@ -7,6 +7,8 @@
 #include <map>
 #include <optional>
 
+#include "server/tolscsi/drive_fields.h"
+
 namespace kel::tolscsi {
 namespace {
 
@@ -21,18 +23,8 @@ constexpr Status kInvalidOpcode = 0x2000;
 constexpr Status kInvalidFieldInCdb = 0x2400;
 constexpr Status kInvalidFieldInList = 0x2600;
 constexpr std::size_t kSubChannelReplySize = 16;
-
-void putBe32(std::uint8_t* at, std::uint32_t value) {
-    at[0] = static_cast<std::uint8_t>(value >> 24);
-    at[1] = static_cast<std::uint8_t>(value >> 16);
-    at[2] = static_cast<std::uint8_t>(value >> 8);
-    at[3] = static_cast<std::uint8_t>(value);
-}
-
-std::uint32_t getBe32(const std::uint8_t* at) {
-    return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) |
-           (std::uint32_t{at[2]} << 8) | at[3];
-}
+constexpr std::uint8_t kNotReady = 0x2;
+constexpr std::uint8_t kUnitAttention = 0x6;
 
 void putLe32(std::uint8_t* at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) {
@@ -82,6 +74,7 @@ struct Library::Device {
     // on each of the vendor, product and raw inquiry questions after it.
     std::optional<Status> typeInquiryFailure;
     std::map<std::uint16_t, Status> refusedBlockSizes;
+    std::uint32_t mediumChanges = 0;
 };
 
 Library::Library(std::vector<std::unique_ptr<scsi::Transport>> devices) {
@@ -99,6 +92,11 @@ Library::Device* Library::find(int device) {
         return nullptr;
     }
     return devices_[static_cast<std::size_t>(device)].get();
+}
+
+std::uint32_t Library::mediumChanges(int device) {
+    Device* d = find(device);
+    return d ? d->mediumChanges : 0;
 }
 
 Status Library::ExecuteReadCDB(int device, std::span<const std::uint8_t> cdb,
@@ -126,6 +124,10 @@ Status Library::run(int device, std::span<const std::uint8_t> cdb, scsi::Directi
     bool mechanism = cdb[0] == 0x1B;
     scsi::Result result = d->transport->execute(cdb, direction, data,
                                                 mechanism ? kMechanismTimeout : kCommandTimeout);
+    if (result.checkCondition() &&
+        (result.sense.key() == kNotReady || result.sense.key() == kUnitAttention)) {
+        ++d->mediumChanges;
+    }
     if (transferred) {
         *transferred = std::min(result.transferred, data.size());
     }
@@ -227,8 +229,8 @@ Status Library::ReadCapacity(int device, std::span<std::uint8_t, kCapacityRecord
     std::array<std::uint8_t, 8> reply{};
     Status s = run(device, cdb, scsi::Direction::In, reply);
     if (s == status::kGood) {
-        std::uint32_t leadOut = getBe32(&reply[0]) + 1;
-        std::uint16_t blockLength = static_cast<std::uint16_t>(getBe32(&reply[4]));
+        std::uint32_t leadOut = be32(reply, 0) + 1;
+        std::uint16_t blockLength = static_cast<std::uint16_t>(be32(reply, 4));
         std::memcpy(record.data(), &leadOut, 4);
         std::memcpy(record.data() + 4, &blockLength, 2);
         record[6] = record[7] = 0;
@@ -254,14 +256,12 @@ Status Library::SetBlockSize(int device, std::uint16_t blockSize) {
     Status s;
     if (GetAnsiVersion(device) != 0) {
         list[3] = 8;
-        list[10] = static_cast<std::uint8_t>(blockSize >> 8);
-        list[11] = static_cast<std::uint8_t>(blockSize);
+        putBe16(list, 10, blockSize);
         const std::array<std::uint8_t, 6> cdb{0x15, 0x10, 0, 0, 12, 0};
         s = run(device, cdb, scsi::Direction::Out, std::span(list).first(12));
     } else {
         list[7] = 8;
-        list[14] = static_cast<std::uint8_t>(blockSize >> 8);
-        list[15] = static_cast<std::uint8_t>(blockSize);
+        putBe16(list, 14, blockSize);
         const std::array<std::uint8_t, 10> cdb{0x55, 0x10, 0, 0, 0, 0, 0, 0, 16, 0};
         s = run(device, cdb, scsi::Direction::Out, list);
     }
@@ -284,18 +284,16 @@ Status Library::ReadBlocks(int device, std::span<std::uint8_t> buffer, std::uint
         return status::kBadArgument;
     }
     std::array<std::uint8_t, 10> cdb{0x28};
-    putBe32(&cdb[2], block);
-    cdb[7] = static_cast<std::uint8_t>(count >> 8);
-    cdb[8] = static_cast<std::uint8_t>(count);
+    putBe32(cdb, 2, block);
+    putBe16(cdb, 7, count);
     return readAll(device, cdb, buffer.first(bytes));
 }
 
 Status Library::ReadLong(int device, std::span<std::uint8_t, kRawSectorSize> buffer,
                          std::uint32_t block) {
     std::array<std::uint8_t, 10> cdb{0x3E};
-    putBe32(&cdb[2], block);
-    cdb[7] = static_cast<std::uint8_t>(kRawSectorSize >> 8);
-    cdb[8] = static_cast<std::uint8_t>(kRawSectorSize & 0xFF);
+    putBe32(cdb, 2, block);
+    putBe16(cdb, 7, kRawSectorSize);
     return readAll(device, cdb, buffer);
 }
 
@@ -322,8 +320,7 @@ Status Library::GetCdromTableOfContents(int device,
 Status Library::ReadTOC(int device, std::span<std::uint8_t> buffer) {
     std::size_t length = std::min<std::size_t>(buffer.size(), 0xFFFF);
     std::array<std::uint8_t, 10> cdb{0x43};
-    cdb[7] = static_cast<std::uint8_t>(length >> 8);
-    cdb[8] = static_cast<std::uint8_t>(length);
+    putBe16(cdb, 7, static_cast<std::uint16_t>(length));
     std::vector<std::uint8_t> reply(length);
     Status s = run(device, cdb, scsi::Direction::In, reply);
     if (s == status::kGood) {
@@ -384,8 +381,8 @@ Status Library::CdromCurrentPositionLba(int device,
         record[0] = reply[1];
         record[1] = reply[6];
         record[2] = reply[7];
-        putLe32(&record[3], getBe32(&reply[8]));
-        putLe32(&record[7], getBe32(&reply[12]));
+        putLe32(&record[3], be32(reply, 8));
+        putLe32(&record[7], be32(reply, 12));
     }
     return s;
 }
@@ -437,7 +434,7 @@ Status Library::TestUnitReady(int device) {
 
 Status Library::Seek(int device, std::uint32_t block) {
     std::array<std::uint8_t, 10> cdb{0x2B};
-    putBe32(&cdb[2], block);
+    putBe32(cdb, 2, block);
     return run(device, cdb, scsi::Direction::None, {});
 }
 

@@ -60,6 +60,10 @@ public:
     ~Library();
 
     int deviceCount() const { return static_cast<int>(devices_.size()); }
+    // How often the device has answered this library NOT READY or UNIT
+    // ATTENTION: its disc may have changed at each, so what was read off the
+    // disc before the count moved may be another disc's. 0 for no device.
+    std::uint32_t mediumChanges(int device);
 
     std::uint8_t GetDeviceType(int device);
     Status GetVendorId(int device, std::span<char, 12> text);

@@ -20,18 +20,25 @@ void putMsf(std::uint8_t* at, std::uint32_t lba) {
     at[3] = static_cast<std::uint8_t>(frames % 75);
 }
 
+scsi::Result checkCondition(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) {
+    scsi::Result result;
+    result.status = scsi::status::kCheckCondition;
+    result.sense = scsi::Sense::make(key, asc, ascq);
+    return result;
+}
+
 }  // namespace
 
 void FakeDrive::attach(scsi::RecordingTransport& transport) {
     transport.setResponder([this](const scsi::RecordedCommand& command,
                                   std::span<std::uint8_t> buffer) {
-        scsi::Result result;
         std::uint8_t opcode = command.cdb[0];
+        if (discChanged && opcode != 0x12) {
+            discChanged = false;
+            return checkCondition(6, 0x28, 0);
+        }
         if (auto failure = failing.find(opcode); failure != failing.end()) {
-            result.status = scsi::status::kCheckCondition;
-            result.sense =
-                scsi::Sense::make(failure->second[0], failure->second[1], failure->second[2]);
-            return result;
+            return checkCondition(failure->second[0], failure->second[1], failure->second[2]);
         }
         std::vector<std::uint8_t> reply;
         switch (opcode) {
@@ -51,9 +58,7 @@ void FakeDrive::attach(scsi::RecordingTransport& transport) {
             case 0x43: {
                 if ((command.cdb[2] & 0x0F) == 2) {
                     if (fullToc.empty()) {
-                        result.status = scsi::status::kCheckCondition;
-                        result.sense = scsi::Sense::make(5, 0x24, 0);
-                        return result;
+                        return checkCondition(5, 0x24, 0);
                     }
                     reply = fullToc;
                     break;
@@ -135,6 +140,7 @@ void FakeDrive::attach(scsi::RecordingTransport& transport) {
         }
         std::size_t n = std::min(reply.size(), buffer.size());
         std::copy_n(reply.begin(), n, buffer.begin());
+        scsi::Result result;
         result.transferred = command.direction == scsi::Direction::In ? n : command.bufferSize;
         return result;
     });

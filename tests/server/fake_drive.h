@@ -39,6 +39,9 @@ struct FakeDrive {
     std::uint32_t relativeLba = 0;
     // What READ(10) transfers per block; a MODE SELECT block descriptor sets it.
     std::uint16_t blockLength = 2048;
+    // Another disc is in: the next command but INQUIRY answers UNIT
+    // ATTENTION, medium may have changed, once.
+    bool discChanged = false;
     // Opcodes that answer CHECK CONDITION with this sense (key, asc, ascq).
     std::map<std::uint8_t, std::array<std::uint8_t, 3>> failing;
 

@@ -32,6 +32,14 @@ protected:
         return none;
     }
 
+    // Another disc in the drive: the front end's media-change poll meets the
+    // drive's unit attention.
+    void changeDisc() {
+        drive.discChanged = true;
+        rig.request({"12570", "0"});
+        EXPECT_FALSE(drive.discChanged);
+    }
+
     ServerRig rig;
     FakeDrive drive;
     std::vector<scsi::RecordedCommand> commands;
@@ -142,6 +150,7 @@ TEST_F(Requests, TableOfContentsEndsWithEachEntrysSessionLeadOutAndWrittenEnd) {
     drive.tracks = {{11, 4, 0}, {12, 4, 20000}};
     drive.leadOut = 30000;
     for (bool bcd : {false, true}) {
+        changeDisc();
         drive.fullToc = fullToc(
             {{1, 0xA2, 8600}, {1, 11, 0}, {2, 0xA2, 30000}, {2, 12, 20000}, {2, 0xA0, 0}}, bcd);
         EXPECT_EQ(rig.request({"8490", "0"}),
@@ -152,6 +161,7 @@ TEST_F(Requests, TableOfContentsEndsWithEachEntrysSessionLeadOutAndWrittenEnd) {
     // Where the drive tells that a track's last recorded address lies short
     // of its end (a run-out behind it), the written ends follow; a track
     // without one, or recorded to its end, is written to its end (0).
+    changeDisc();
     drive.lastRecorded = {{11, {8597, 8600}}, {12, {29999, 30000}}};
     EXPECT_EQ(rig.request({"8490", "0"}),
               (Lines{"8490", "11", "12", "2", "30000", "11", "0", "4", "1", "12", "20000", "4", "1",
@@ -163,11 +173,19 @@ TEST_F(Requests, TableOfContentsEndsWithEachEntrysSessionLeadOutAndWrittenEnd) {
     for (const Bytes& toc :
          {fullToc({{1, 0xA2, 8600}, {1, 11, 0}, {2, 0xA2, 29000}, {2, 12, 20000}}, false),
           fullToc({{1, 0xA2, 8600}, {1, 11, 0}, {2, 0xA2, 30000}}, false), Bytes{}}) {
+        changeDisc();
         drive.fullToc = toc;
         Lines reply = rig.request({"8490", "0"});
         EXPECT_EQ(reply.back(), "14");
         EXPECT_EQ(reply.size(), 14u);
     }
+    // A disc change that the server never heard of (another program took the
+    // unit attention) still shows in the new disc's table of contents.
+    drive.leadOut = 31000;
+    drive.fullToc = fullToc({{1, 0xA2, 8600}, {1, 11, 0}, {2, 0xA2, 31000}, {2, 12, 20000}}, false);
+    EXPECT_EQ(rig.request({"8490", "0"}),
+              (Lines{"8490", "11", "12", "2", "31000", "11", "0", "4", "1", "12", "20000", "4", "1",
+                     "8600", "31000", "0", "0", "18"}));
 }
 
 TEST_F(Requests, TableOfContentsFailureRepeatsTheStatus) {
@@ -292,6 +310,94 @@ TEST(CookedRuns, AudioSectorsInACookedRunFailTheRun) {
         }
     }
 }
+
+// Two data tracks on a CD-R in an emulated drive, over one image; the
+// descriptor says how they were written and which faults the drive has.
+// Writing a descriptor anew and opening the drive again puts another disc in,
+// and the drive reports the change as a real one does.
+class EmulatedTrackEnds : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder.write("a.bin", std::string(600 * 2048, '\0'));
+        folder.write("disc.cue",
+                     "FILE \"a.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                     "  TRACK 02 MODE1/2048\n    INDEX 01 00:04:00\n");
+        rig.drive(0).setResponder(
+            [this](const scsi::RecordedCommand& command, std::span<std::uint8_t> buffer) {
+                return disc->execute(command.cdb, command.direction, buffer, command.timeout);
+            });
+    }
+
+    void insert(const std::string& name, const std::string& keys) {
+        folder.write(name, "[disc]\nimage = disc.cue\nmedium = cd-r\n" + keys);
+        std::string error;
+        disc = emu::openEmulatedDrive(folder / name, error);
+        ASSERT_TRUE(disc) << error;
+    }
+
+    // How many full TOC reads and track information reads the drive has had.
+    std::pair<long, long> trackEndReads() {
+        const auto commands = rig.drive(0).commands();
+        return {std::count_if(commands.begin(), commands.end(),
+                              [](const auto& c) { return c.cdb[0] == 0x43 && c.cdb[2] == 2; }),
+                std::count_if(commands.begin(), commands.end(),
+                              [](const auto& c) { return c.cdb[0] == 0x52; })};
+    }
+
+    test::TempFolder folder;
+    std::shared_ptr<scsi::Transport> disc;
+    ServerRig rig;
+};
+
+TEST_F(EmulatedTrackEnds, AreReadOncePerDisc) {
+    insert("disc.emu", "write-method = tao\n");
+    const Lines tao = rig.request({"8490", "0"});
+    ASSERT_EQ(tao.size(), 18u);
+    // Both tracks in one session; each written up to its run-out.
+    EXPECT_EQ(Lines(tao.begin() + 13, tao.end()), (Lines{"600", "600", "298", "598", "18"}));
+    EXPECT_EQ(rig.request({"8490", "0"}), tao);
+    EXPECT_EQ(trackEndReads(), (std::pair<long, long>{1, 2}));
+
+    // The same tracks written at once: the table of contents is the same, the
+    // run-outs are gone. The drive is not ready, then tells of the change,
+    // then the new disc's ends come back, and are kept in turn.
+    insert("disc.emu", "");
+    EXPECT_EQ(rig.request({"8490", "0"}), (Lines{"8490", "0", "0", "0", "1025", "1025", "6"}));
+    EXPECT_EQ(rig.request({"8490", "0"}), (Lines{"8490", "0", "0", "0", "10240", "10240", "6"}));
+    Lines dao = tao;
+    dao[15] = dao[16] = "0";
+    EXPECT_EQ(rig.request({"8490", "0"}), dao);
+    EXPECT_EQ(rig.request({"8490", "0"}), dao);
+    EXPECT_EQ(trackEndReads(), (std::pair<long, long>{2, 4}));
+}
+
+// A drive that refuses track information refuses it again for the same disc;
+// one that is busy may answer next time.
+struct TrackEndFault {
+    const char* name;
+    const char* faults;
+    std::pair<long, long> readsForTwoRequests;
+};
+
+class EmulatedTrackEndFaults : public EmulatedTrackEnds,
+                               public ::testing::WithParamInterface<TrackEndFault> {};
+
+TEST_P(EmulatedTrackEndFaults, AreKeptOnlyWhenTheDriveWillAnswerTheSame) {
+    insert("disc.emu", std::string("write-method = tao\n[faults]\n") + GetParam().faults);
+    for (int request = 0; request < 2; ++request) {
+        // The session lead-outs, and no written ends.
+        const Lines reply = rig.request({"8490", "0"});
+        ASSERT_EQ(reply.size(), 16u);
+        EXPECT_EQ(Lines(reply.begin() + 13, reply.end()), (Lines{"600", "600", "16"}));
+    }
+    EXPECT_EQ(trackEndReads(), GetParam().readsForTwoRequests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, EmulatedTrackEndFaults,
+    ::testing::Values(TrackEndFault{"Refusing", "reject-opcodes = 52\n", {1, 1}},
+                      TrackEndFault{"Busy", "busy-opcodes = 52\n", {2, 2}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Requests, EachDeviceKeepsItsOwnCapacity) {
     ServerRig two(2);
