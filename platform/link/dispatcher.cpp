@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/base/log.h"
+#include "platform/link/processor.h"
 #include "platform/link/unix_socket.h"
 
 namespace kel::link {
@@ -35,6 +36,10 @@ constexpr std::chrono::microseconds kSpin{100};
 // are asked once per so many looks at the lanes: an epoll call costs as much
 // as a hundred looks.
 constexpr unsigned kLaneLooksPerSocketLook = 64;
+// A spinning thread looks whether its peer shares its processor once in so
+// many spins: a move costs two system calls, and once the two ends run apart
+// they mostly stay so.
+constexpr unsigned kSpinsPerProcessorLook = 16;
 
 void watch(int epoll, int fd) {
     epoll_event event{};
@@ -248,6 +253,12 @@ bool Dispatcher::handleNext(int timeoutMs) {
     // The watch goes on after work is found: the caller comes back for more,
     // and a thread that leaves for a loop of its own unwatches first.
     watchLanes();
+    if (++spinsSinceProcessorLook_ == kSpinsPerProcessorLook) {
+        spinsSinceProcessorLook_ = 0;
+        if (peerSharesProcessor()) {
+            moveOffProcessor();
+        }
+    }
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + kSpin;
     spin_.started(start);
@@ -272,6 +283,21 @@ bool Dispatcher::handleNext(int timeoutMs) {
             }
         }
     }
+}
+
+bool Dispatcher::peerSharesProcessor() const {
+    const int here = currentProcessor();
+    if (here < 0) {
+        return false;
+    }
+    if (!awaited_.empty() && awaited_.back()->lane != nullptr) {
+        return awaited_.back()->lane->receiverProcessor.load(std::memory_order_relaxed) == here;
+    }
+    // Waiting for sends: any peer that last sent from here would wait for
+    // this thread's spin to end.
+    return std::any_of(lanes_.begin(), lanes_.end(), [here](const auto& connection) {
+        return connection->shared->lane().senderProcessor.load(std::memory_order_relaxed) == here;
+    });
 }
 
 bool Dispatcher::sleepForNext() {
@@ -367,6 +393,7 @@ void Dispatcher::serveLaneSend(const std::shared_ptr<Connection>& connection) {
     const std::uint32_t seq = lane.sendSeq.load(std::memory_order_acquire);
     connection->lastSeq = seq;
     lane.takenSeq.store(seq, std::memory_order_release);
+    lane.receiverProcessor.store(currentProcessor(), std::memory_order_relaxed);
     const std::uint32_t length = lane.length.load(std::memory_order_relaxed);
     std::span<const std::byte> payload = connection->shared->payload();
     if (length > payload.size()) {

@@ -118,6 +118,10 @@ private:
 
     bool handleNext(int timeoutMs);
     bool sleepForNext();
+    // Whether the peer this thread waits for last ran on the processor the
+    // thread runs on now (the awaited send's receiver, or while the thread
+    // waits for sends, any of their senders).
+    bool peerSharesProcessor() const;
     int waitSockets(epoll_event& event, int timeoutMs);
     void handleEvent(int fd);
     void peerReadable(int fd);
@@ -142,6 +146,7 @@ private:
     int waitDepth_ = 0;
     bool watching_ = false;
     SpinPolicy spin_;
+    unsigned spinsSinceProcessorLook_ = 0;
     std::vector<int> wakeups_;
     // Sends waiting for their results, innermost last.
     std::vector<Awaited*> awaited_;

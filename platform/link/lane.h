@@ -36,6 +36,8 @@ struct Lane {
     std::atomic<std::uint64_t> dwData;
     // Set while the sender sleeps instead of watching for its result.
     std::atomic<std::uint32_t> senderRing;
+    // The processor the sender published its last send from.
+    std::atomic<std::int32_t> senderProcessor;
 
     // Written by the receiver. `takenSeq` is raised when a send is taken, so
     // that a sender whose receiver ended can tell a send that was never seen
@@ -45,6 +47,8 @@ struct Lane {
     std::atomic<std::int64_t> result;
     // Set while the receiver does not watch for sends.
     std::atomic<std::uint32_t> receiverRing;
+    // The processor the receiver took the last send on.
+    std::atomic<std::int32_t> receiverProcessor;
 
     // Whether the result of send number `seq` is in.
     bool answered(std::uint32_t seq) const {

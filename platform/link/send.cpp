@@ -17,6 +17,7 @@
 #include "platform/link/frame.h"
 #include "platform/link/link_dir.h"
 #include "platform/link/outbox.h"
+#include "platform/link/processor.h"
 #include "platform/link/send_activity.h"
 #include "platform/link/unix_socket.h"
 
@@ -156,6 +157,7 @@ std::uint32_t publish(Outgoing& connection, const FrameHeader& header,
     lane.wParam.store(header.wParam, std::memory_order_relaxed);
     lane.dwData.store(std::bit_cast<std::uint64_t>(header.lParam), std::memory_order_relaxed);
     lane.senderRing.store(0, std::memory_order_relaxed);
+    lane.senderProcessor.store(currentProcessor(), std::memory_order_relaxed);
     const std::uint32_t seq = ++connection.sendSeq;
     lane.sendSeq.store(seq, std::memory_order_release);
     std::atomic_thread_fence(std::memory_order_seq_cst);

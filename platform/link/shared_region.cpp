@@ -42,6 +42,9 @@ std::unique_ptr<SharedRegion> SharedRegion::create(std::size_t payloadSize, std:
     // Until the receiver has the memory and says otherwise, it must be rung.
     Lane* lane = new (base) Lane{};
     lane->receiverRing.store(1, std::memory_order_relaxed);
+    // Neither end has run yet: no processor is named.
+    lane->senderProcessor.store(-1, std::memory_order_relaxed);
+    lane->receiverProcessor.store(-1, std::memory_order_relaxed);
     return std::unique_ptr<SharedRegion>(new SharedRegion(fd, static_cast<std::byte*>(base), size));
 }
 
