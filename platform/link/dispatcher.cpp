@@ -36,10 +36,11 @@ constexpr std::chrono::microseconds kSpin{100};
 // are asked once per so many looks at the lanes: an epoll call costs as much
 // as a hundred looks.
 constexpr unsigned kLaneLooksPerSocketLook = 64;
-// A spinning thread looks whether its peer shares its processor once in so
-// many spins: a move costs two system calls, and once the two ends run apart
-// they mostly stay so.
-constexpr unsigned kSpinsPerProcessorLook = 16;
+// A spinning thread whose peer shares its processor moves off it, at most
+// once in so many spins: the look is a read of memory, a move two system
+// calls, and while the kernel keeps pulling the two together a move would
+// follow every spin.
+constexpr unsigned kSpinsPerProcessorMove = 16;
 
 void watch(int epoll, int fd) {
     epoll_event event{};
@@ -253,11 +254,11 @@ bool Dispatcher::handleNext(int timeoutMs) {
     // The watch goes on after work is found: the caller comes back for more,
     // and a thread that leaves for a loop of its own unwatches first.
     watchLanes();
-    if (++spinsSinceProcessorLook_ == kSpinsPerProcessorLook) {
-        spinsSinceProcessorLook_ = 0;
-        if (peerSharesProcessor()) {
-            moveOffProcessor();
-        }
+    if (spinsSinceProcessorMove_ < kSpinsPerProcessorMove) {
+        ++spinsSinceProcessorMove_;
+    } else if (peerSharesProcessor()) {
+        spinsSinceProcessorMove_ = 0;
+        moveOffProcessor();
     }
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + kSpin;

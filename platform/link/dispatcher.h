@@ -146,7 +146,7 @@ private:
     int waitDepth_ = 0;
     bool watching_ = false;
     SpinPolicy spin_;
-    unsigned spinsSinceProcessorLook_ = 0;
+    unsigned spinsSinceProcessorMove_ = 0;
     std::vector<int> wakeups_;
     // Sends waiting for their results, innermost last.
     std::vector<Awaited*> awaited_;
