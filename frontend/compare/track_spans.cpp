@@ -35,7 +35,16 @@ std::vector<LbaSpan> UnreadableSpans(std::span<const frontend::CdTrackRecord> tr
         const std::int32_t to = k + 1 < tracks.size() ? std::int32_t{tracks[k + 1].StartLba}
                                                       : std::int32_t{tracks[k].EndLba};
         if (written > tracks[k].StartLba && written < to) {
-            spans.push_back({written, to});
+            // Behind the written blocks come the run-out; where the session
+            // goes on, the next track's pregap opens with the link and
+            // run-in blocks, and the rest of that pregap is written and read.
+            const bool sessionGoesOn =
+                k + 1 < tracks.size() && !endsSession(tracks[k], tracks[k + 1]);
+            const std::int32_t unreadableTo =
+                sessionGoesOn ? std::min(to, std::max(written, std::int32_t{tracks[k].EndLba}) +
+                                                 kLinkAndRunIn)
+                              : to;
+            spans.push_back({written, unreadableTo});
             // A first track written at once opens its pregap, from block 0
             // on, with the link and run-in blocks as well; the rest of that
             // pregap is written and read, and may hold the start of the

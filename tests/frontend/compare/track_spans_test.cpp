@@ -66,11 +66,12 @@ TEST(TrackSpans, GapsBetweenSessionsAndAudioWithItsPregaps) {
 
 TEST(TrackSpans, UnreadableBlocksAreTheGapsAndWhatLiesBehindWrittenBlocks) {
     // Two track-at-once sessions: each track's run-out, merged with the gap
-    // after it; a session of two tracks: the run-out and the next pregap.
+    // after it; a session of two tracks: the run-out and the link and run-in
+    // blocks that open the next track's pregap, whose other blocks are read.
     const auto tracks =
         records({{0, 300, true}, {11700, 12000, true}, {18900, 19350, true}, {19500, 20000, true}});
     EXPECT_EQ(UnreadableSpans(tracks, std::vector<std::int32_t>{298, 11998, 19348, 19998}),
-              (std::vector<LbaSpan>{{298, 11700}, {11998, 18900}, {19348, 19500}, {19998, 20000}}));
+              (std::vector<LbaSpan>{{298, 11700}, {11998, 18900}, {19348, 19355}, {19998, 20000}}));
     // Written ends unknown (0) or outside the track leave the gaps alone.
     EXPECT_EQ(UnreadableSpans(tracks, std::vector<std::int32_t>{0, 0, 25000, 0}),
               (std::vector<LbaSpan>{{300, 11700}, {12000, 18900}}));
@@ -78,7 +79,7 @@ TEST(TrackSpans, UnreadableBlocksAreTheGapsAndWhatLiesBehindWrittenBlocks) {
     // and run-in, and the rest of it is read; pressed, all of it is read.
     const auto late = records({{150, 600, true}, {750, 1000, false}});
     EXPECT_EQ(UnreadableSpans(late, std::vector<std::int32_t>{598, 998}),
-              (std::vector<LbaSpan>{{0, 5}, {598, 750}, {998, 1000}}));
+              (std::vector<LbaSpan>{{0, 5}, {598, 605}, {998, 1000}}));
     // A pregap shorter than that is no block of a track either.
     EXPECT_EQ(UnreadableSpans(records({{3, 300, true}}), std::vector<std::int32_t>{298}),
               (std::vector<LbaSpan>{{0, 3}, {298, 300}}));

@@ -167,9 +167,9 @@ protected:
         EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
         EXPECT_EQ(text.find("FRAME"), std::string::npos) << text;
         // From the first block to the lead-out, less what no drive reads:
-        // the gaps between sessions, from a track-at-once track's run-out
-        // on to the next track, and the link and run-in blocks that open
-        // such a first track's pregap.
+        // the gaps between sessions, a track-at-once track's run-out, and
+        // the link and run-in blocks that open the pregap of a track written
+        // so (the first one's included).
         std::int32_t compared = disc_->leadOut;
         if (listed_.front().writtenEnd < listed_.front().end) {
             compared -= std::min(listed_.front().start, emu::kLinkBlocks + emu::kRunInBlocks);
@@ -177,7 +177,11 @@ protected:
         for (std::size_t i = 0; i < listed_.size(); ++i) {
             const bool last = i + 1 == listed_.size();
             const std::int32_t next = last ? disc_->leadOut : listed_[i + 1].start;
-            if (listed_[i].writtenEnd < listed_[i].end) {
+            const bool sessionGoesOn = !last && listed_[i + 1].session == listed_[i].session;
+            if (listed_[i].writtenEnd < listed_[i].end && sessionGoesOn) {
+                compared -= listed_[i].end - listed_[i].writtenEnd +
+                            std::min(next - listed_[i].end, emu::kLinkBlocks + emu::kRunInBlocks);
+            } else if (listed_[i].writtenEnd < listed_[i].end) {
                 compared -= next - listed_[i].writtenEnd;
             } else if (!last && listed_[i + 1].session != listed_[i].session) {
                 compared -= next - listed_[i].end;
