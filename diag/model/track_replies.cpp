@@ -84,7 +84,8 @@ int FullTocEntryCount(ReplyBytes reply) {
 FullTocEntry FullTocEntryAt(ReplyBytes reply, int index) {
     const std::size_t at = kTocHeaderBytes + static_cast<std::size_t>(index) * kFullTocEntryBytes;
     return {byteAt(reply, at),     byteAt(reply, at + 3), byteAt(reply, at + 4),
-            byteAt(reply, at + 5), byteAt(reply, at + 6), byteAt(reply, at + 9)};
+            byteAt(reply, at + 5), byteAt(reply, at + 6), byteAt(reply, at + 8),
+            byteAt(reply, at + 9), byteAt(reply, at + 10)};
 }
 
 DiscInformation ReadDiscInformationReply(ReplyBytes reply) {

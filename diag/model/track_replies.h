@@ -33,7 +33,9 @@ struct FullTocEntry {
     std::uint8_t min = 0;
     std::uint8_t sec = 0;
     std::uint8_t frame = 0;
+    std::uint8_t pmin = 0;
     std::uint8_t psec = 0;
+    std::uint8_t pframe = 0;
 };
 
 // Entries the data length counts, cut to the whole entries the reply holds.

@@ -1,20 +1,14 @@
 #include "diag/disc/analysis/lead_in_time.h"
 
+#include "diag/model/track_replies.h"
+
 namespace kel::diag {
 namespace {
 
-constexpr std::size_t kHeader = 4;
-constexpr std::size_t kTocEntry = 11;
 constexpr std::uint8_t kPointLeadInStart = 0xC0;
 constexpr int kLeadInMinute = 97;
 constexpr int kFramesPerMinute = 4500;
 constexpr int kFramesPerSecond = 75;
-
-// Fields of a full-TOC entry.
-constexpr std::size_t kPoint = 3;
-constexpr std::size_t kPmin = 8;
-constexpr std::size_t kPsec = 9;
-constexpr std::size_t kPframe = 10;
 
 }  // namespace
 
@@ -29,24 +23,17 @@ std::optional<LeadInTime> LeadInTimeFromAtip(std::span<const std::uint8_t> reply
 }
 
 std::optional<LeadInTime> LeadInTimeFromFullToc(std::span<const std::uint8_t> reply) {
-    if (reply.size() < kHeader || (reply[0] == 0 && reply[1] == 0)) {
-        return std::nullopt;
-    }
-    const std::size_t entries = (std::size_t{reply[0]} << 8 | reply[1]) / kTocEntry;
-    for (std::size_t i = 0; i < entries; ++i) {
-        const std::size_t at = kHeader + i * kTocEntry;
-        if (at + kTocEntry > reply.size()) {
-            break;
-        }
-        const auto entry = reply.subspan(at, kTocEntry);
-        if (entry[kPoint] != kPointLeadInStart) {
+    const int entries = FullTocEntryCount(reply);
+    for (int i = 0; i < entries; ++i) {
+        const FullTocEntry entry = FullTocEntryAt(reply, i);
+        if (entry.point != kPointLeadInStart) {
             continue;
         }
-        if (entry[kPmin] == kLeadInMinute) {
-            return LeadInTime{entry[kPsec], entry[kPframe]};
+        if (entry.pmin == kLeadInMinute) {
+            return LeadInTime{entry.psec, entry.pframe};
         }
         // Some drives give the time as one frame count over the three bytes.
-        const int frames = entry[kPmin] << 16 | entry[kPsec] << 8 | entry[kPframe];
+        const int frames = entry.pmin << 16 | entry.psec << 8 | entry.pframe;
         if (frames / kFramesPerMinute != kLeadInMinute) {
             return std::nullopt;
         }
