@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 
 #include "qt_app.h"
@@ -26,23 +31,56 @@ TEST(FileDialogFilter, EmptyTextsAndALoneNameGo) {
     EXPECT_EQ(FileDialogFilter(""), "");
 }
 
+// The file dialog on the screen, if any.
+QFileDialog* openFileDialog() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(window); dialog && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
 // Answers the next file dialog: types `name` and accepts, or cancels when
-// `name` is empty.
+// `name` is empty. The name goes into the dialog's own field as well: given
+// through selectFile() alone it was at times dropped when the dialog finished
+// listing its folder, and the dialog stayed open. Should it still stay open,
+// the name is given again and the dialog closed as accepted.
 void answerFileDialog(const QString& name) {
+    struct Answer {
+        bool given = false;
+        QPointer<QFileDialog> dialog;
+    };
     auto* timer = new QTimer(&test::app());
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, name] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    auto answer = std::make_shared<Answer>();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, name, answer] {
+        QFileDialog* dialog = openFileDialog();
+        if (answer->given && (answer->dialog.isNull() || dialog != answer->dialog)) {
+            // The answered dialog has closed: this answer is done.
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
         if (dialog == nullptr) {
             return;
         }
-        timer->stop();
-        timer->deleteLater();
+        const bool again = answer->given;
+        answer->given = true;
+        answer->dialog = dialog;
         if (name.isEmpty()) {
             dialog->reject();
         } else {
             dialog->selectFile(name);
+            if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) {
+                edit->setText(name);
+            }
             // Through QDialog: the file dialog keeps its own accept() protected.
-            static_cast<QDialog*>(dialog)->accept();
+            auto* base = static_cast<QDialog*>(dialog);
+            if (again) {
+                base->done(QDialog::Accepted);
+            } else {
+                base->accept();
+            }
         }
     });
     timer->start(5);
