@@ -182,6 +182,13 @@ public:
     std::optional<std::string> readRawRun(std::int32_t lba, std::int32_t count,
                                           std::span<std::uint8_t> out);
 
+    // The 2048 user bytes of each of `count` consecutive sectors into out
+    // (count * 2048 bytes), read from the image straight into place: true
+    // when the sectors are all stored sectors of one mode 1 track and the
+    // image gave them whole. False otherwise, with out undefined; readRawRun
+    // then reads them and names any error.
+    bool readMode1UserRun(std::int32_t lba, std::int32_t count, std::span<std::uint8_t> out);
+
     // The sector's raw interleaved P-W from the disc's sub-channel file;
     // false when there is no file or it ends before lba (the drive then
     // makes the sub-channel itself). An error text when the file cannot be

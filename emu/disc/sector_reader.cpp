@@ -1,7 +1,9 @@
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -17,6 +19,11 @@ constexpr std::size_t kSubheader = 16;  // mode 2: subheader at 16..23
 constexpr std::uint8_t kSubmodeForm2 = 0x20;
 constexpr std::size_t kForm1CheckFields = 2072;  // EDC, then P and Q parity, to the end
 constexpr std::size_t kForm2Edc = 2348;
+constexpr std::size_t kUserSize = 2048;
+constexpr std::size_t kMode1UserOffset = 16;  // after sync and header
+// The longest run read straight into place: two pieces a sector stay far
+// below the system's limit on pieces in one read.
+constexpr std::int32_t kMostUserRun = 64;
 
 bool allZero(std::span<const std::uint8_t> bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
@@ -215,6 +222,46 @@ std::optional<std::string> SectorReader::readRawRun(std::int32_t lba, std::int32
         out = out.subspan(static_cast<std::size_t>(run) * kRawSectorSize);
     }
     return std::nullopt;
+}
+
+bool SectorReader::readMode1UserRun(std::int32_t lba, std::int32_t count,
+                                    std::span<std::uint8_t> out) {
+    const Track* track = impl_->disc.trackAt(lba);
+    const auto bytes = static_cast<std::size_t>(count) * kUserSize;
+    if (track == nullptr || track->format != SectorFormat::Mode1 || track->byteSwapped ||
+        count <= 0 || count > kMostUserRun || lba < track->storedFrom ||
+        count > track->storedTo - lba || out.size() < bytes ||
+        impl_->descriptors[track->file] < 0) {
+        return false;
+    }
+    const auto size = storedSectorSize(track->storage);
+    const auto offset =
+        track->fileOffset + static_cast<std::uint64_t>(lba - track->storedFrom) * size;
+    const int descriptor = impl_->descriptors[track->file];
+    if (track->storage == StorageFormat::Cooked2048) {
+        return !Impl::readFrom(descriptor, {}, offset, out.first(bytes));
+    }
+    if (track->storage != StorageFormat::Raw2352) {
+        return false;
+    }
+    // Sync, header, EDC and parity go to one scratch field, the user data
+    // straight to its place: one read, and no copy of it afterwards.
+    std::array<std::uint8_t, kRawSectorSize - kUserSize> scratch;
+    std::array<iovec, 2 * kMostUserRun + 1> pieces;
+    std::size_t used = 0;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::size_t before = k == 0 ? kMode1UserOffset : kRawSectorSize - kUserSize;
+        pieces[used++] = {scratch.data(), before};
+        pieces[used++] = {out.data() + static_cast<std::size_t>(k) * kUserSize, kUserSize};
+    }
+    pieces[used++] = {scratch.data(), kRawSectorSize - kUserSize - kMode1UserOffset};
+    const auto whole = static_cast<ssize_t>(static_cast<std::size_t>(count) * kRawSectorSize);
+    ssize_t got = 0;
+    do {
+        got =
+            ::preadv(descriptor, pieces.data(), static_cast<int>(used), static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    return got == whole;
 }
 
 std::variant<bool, std::string> SectorReader::readSubChannel(

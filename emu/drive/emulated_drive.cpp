@@ -55,9 +55,14 @@ public:
     scsi::Result execute(std::span<const std::uint8_t> cdb, scsi::Direction direction,
                          std::span<std::uint8_t> buffer,
                          std::chrono::milliseconds timeout) override {
+        // A lock nobody holds is taken without reading the clock: the drive's
+        // fastest commands are cheap enough for the clock to show.
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        if (lock.owns_lock()) {
+            return model_->execute(cdb, direction, buffer, timeout);
+        }
         using Clock = std::chrono::steady_clock;
         const Clock::time_point start = Clock::now();
-        std::unique_lock lock(mutex_, std::defer_lock);
         if (!lock.try_lock_for(timeout)) {
             return heldTooLong();
         }

@@ -56,8 +56,8 @@ bool matches(ExpectedType expected, SectorKind kind) {
     return false;
 }
 
-void appendField(const RawSector& raw, FieldRange field, ReplyStream& out) {
-    out.append(std::span(raw).subspan(field.offset, field.size));
+void appendField(RawView raw, FieldRange field, ReplyStream& out) {
+    out.append(raw.subspan(field.offset, field.size));
 }
 
 std::optional<SenseCode> appendSubChannel(DriveContext& context, std::uint8_t selection,
@@ -82,7 +82,7 @@ std::optional<SenseCode> appendSubChannel(DriveContext& context, std::uint8_t se
 }
 
 std::optional<SenseCode> shapeSector(DriveContext& context, const Selection& selection,
-                                     std::int32_t lba, const RawSector& raw, ReplyStream& out) {
+                                     std::int32_t lba, RawView raw, ReplyStream& out) {
     const Disc& disc = context.disc;
     const auto position = qPositionAt(disc, lba);
     if (!position) {
@@ -168,7 +168,7 @@ Outcome readCdRange(DriveContext& context, const CommandData& command, std::int6
     }
     return streamSectors(
         context, command, static_cast<std::int32_t>(lba), count,
-        [&context, &selection](std::int32_t sector, const RawSector& raw, ReplyStream& out) {
+        [&context, &selection](std::int32_t sector, RawView raw, ReplyStream& out) {
             return shapeSector(context, *selection, sector, raw, out);
         });
 }

@@ -20,7 +20,7 @@ constexpr std::size_t kModeByte = 15;
 // included): 2048 is the user data of mode 1 and form 1 sectors, 2336
 // everything after the header of a data sector.
 SectorShaper blockShaper(const Disc& disc, std::uint32_t blockLength) {
-    return [&disc, blockLength](std::int32_t lba, const RawSector& raw,
+    return [&disc, blockLength](std::int32_t lba, RawView raw,
                                 ReplyStream& out) -> std::optional<SenseCode> {
         const Track* track = disc.trackAt(lba);
         if (track == nullptr) {
@@ -31,14 +31,14 @@ SectorShaper blockShaper(const Disc& disc, std::uint32_t blockLength) {
             return sense::kIllegalModeForTrack;
         }
         if (blockLength == 2336) {
-            out.append(std::span(raw).subspan(16, 2336));
+            out.append(raw.subspan(16, 2336));
             return std::nullopt;
         }
         if (kind == SectorKind::Mode2Form2) {
             return sense::kIllegalModeForTrack;
         }
         const FieldRange user = sectorFields(kind).user;
-        out.append(std::span(raw).subspan(user.offset, user.size));
+        out.append(raw.subspan(user.offset, user.size));
         return std::nullopt;
     };
 }
@@ -54,7 +54,8 @@ Outcome readBlocks(DriveContext& context, const CommandData& command, std::int64
         return streamSectors(context, command, static_cast<std::int32_t>(lba), count);
     }
     return streamSectors(context, command, static_cast<std::int32_t>(lba), count,
-                         blockShaper(context.disc, blockLength));
+                         blockShaper(context.disc, blockLength),
+                         blockLength == 2048 ? Shaping::Mode1UserData : Shaping::Any);
 }
 
 // The vendor reads' sub-code byte 10: the whole sector alone, with the
@@ -71,7 +72,7 @@ Outcome vendorRead(DriveContext& context, const CommandData& command, std::int64
         return fail(sense::kLbaOutOfRange);
     }
     return streamSectors(context, command, static_cast<std::int32_t>(lba), count,
-                         [&context, subcode](std::int32_t sector, const RawSector& raw,
+                         [&context, subcode](std::int32_t sector, RawView raw,
                                              ReplyStream& out) -> std::optional<SenseCode> {
                              if (context.disc.trackAt(sector) == nullptr) {
                                  return sense::kLbaOutOfRange;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "emu/drive/mode_pages.h"
@@ -15,6 +16,8 @@ namespace {
 // whether or not it reports the recovery: enough for a timing scan to see
 // the slow spot.
 constexpr std::int64_t kMarginalReadMs = 25;
+
+constexpr std::size_t kMode1UserSize = 2048;
 
 // Sectors read together in one go when nothing is wrong with them.
 constexpr std::int64_t kRunSectors = 64;
@@ -40,17 +43,20 @@ std::int64_t plainRun(const DriveContext& context, std::int32_t lba, std::int64_
 }
 
 // Reads a run of plain sectors into the host's buffer (whole sectors) or,
-// for a shaper, into `scratch` and through it. False when the image could
-// not be read: the caller reads the run sector by sector to find the one
-// at fault.
+// for a shaper, into `scratch` and through it in place. False when the
+// image could not be read: the caller reads the run sector by sector to
+// find the one at fault.
 bool streamRun(DriveContext& context, std::int32_t lba, std::int64_t run, const SectorShaper& shape,
-               std::vector<std::uint8_t>& scratch, ReplyStream& stream, Outcome& failed) {
-    const std::size_t bytes = static_cast<std::size_t>(run) * kRawSectorSize;
-    if (shape) {
-        scratch.resize(bytes);
+               Shaping shaping, std::span<std::uint8_t> scratch, ReplyStream& stream,
+               Outcome& failed) {
+    const std::size_t userBytes = static_cast<std::size_t>(run) * kMode1UserSize;
+    if (shaping == Shaping::Mode1UserData && stream.freeRoom().size() >= userBytes &&
+        context.reader.readMode1UserRun(lba, static_cast<std::int32_t>(run), stream.freeRoom())) {
+        stream.commit(userBytes);
+        return true;
     }
-    const std::span<std::uint8_t> into =
-        shape ? std::span<std::uint8_t>(scratch) : stream.freeRoom().first(bytes);
+    const std::size_t bytes = static_cast<std::size_t>(run) * kRawSectorSize;
+    const std::span<std::uint8_t> into = (shape ? scratch : stream.freeRoom()).first(bytes);
     if (context.reader.readRawRun(lba, static_cast<std::int32_t>(run), into)) {
         return false;
     }
@@ -59,9 +65,8 @@ bool streamRun(DriveContext& context, std::int32_t lba, std::int64_t run, const 
         return true;
     }
     for (std::int64_t k = 0; k < run; ++k) {
-        RawSector raw;
-        std::copy_n(scratch.begin() + static_cast<std::ptrdiff_t>(k) * kRawSectorSize,
-                    kRawSectorSize, raw.begin());
+        const RawView raw =
+            into.subspan(static_cast<std::size_t>(k) * kRawSectorSize).first<kRawSectorSize>();
         const std::size_t before = stream.written();
         const auto sector = static_cast<std::int32_t>(lba + k);
         if (auto failure = shape(sector, raw, stream)) {
@@ -133,11 +138,17 @@ SectorRead readSector(DriveContext& context, std::int32_t lba,
 }
 
 Outcome streamSectors(DriveContext& context, const CommandData& command, std::int32_t first,
-                      std::int64_t count, const SectorShaper& shape) {
+                      std::int64_t count, const SectorShaper& shape, Shaping shaping) {
     ReplyStream stream(command.in);
     std::optional<std::int32_t> firstRecovered;
     RawSector raw;
-    std::vector<std::uint8_t> scratch;
+    // Left uninitialised: every byte of it is read into before it is used.
+    std::unique_ptr<std::uint8_t[]> scratch;
+    const std::size_t scratchSectors =
+        shape ? static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, kRunSectors)) : 0;
+    if (scratchSectors > 0) {
+        scratch = std::make_unique_for_overwrite<std::uint8_t[]>(scratchSectors * kRawSectorSize);
+    }
     std::int64_t sectorBySector = 0;  // after a run the image failed to serve
     std::int64_t i = 0;
     for (; i < count && !stream.full(); ++i) {
@@ -149,7 +160,8 @@ Outcome streamSectors(DriveContext& context, const CommandData& command, std::in
         const std::int64_t run = sectorBySector > 0 ? 0 : plainRun(context, lba, wanted);
         if (run > 1) {
             Outcome failed;
-            if (!streamRun(context, lba, run, shape, scratch, stream, failed)) {
+            if (!streamRun(context, lba, run, shape, shaping,
+                           {scratch.get(), scratchSectors * kRawSectorSize}, stream, failed)) {
                 sectorBySector = run;
             } else if (failed.sense) {
                 return failed;

@@ -14,6 +14,8 @@
 namespace kel::emu {
 
 using RawSector = std::array<std::uint8_t, kRawSectorSize>;
+// One whole sector where it was read, in a run or alone.
+using RawView = std::span<const std::uint8_t, kRawSectorSize>;
 
 // The part of a reply that fits in the host's buffer.
 class ReplyStream {
@@ -49,7 +51,12 @@ SectorRead readSector(DriveContext& context, std::int32_t lba,
 // Appends what a command returns of one sector, or says why the sector
 // cannot be returned so (for example 5/64/00 for the wrong kind of sector).
 using SectorShaper =
-    std::function<std::optional<SenseCode>(std::int32_t lba, const RawSector&, ReplyStream&)>;
+    std::function<std::optional<SenseCode>(std::int32_t lba, RawView, ReplyStream&)>;
+
+// What a shaper gives of a plain sector. Mode1UserData: of a mode 1 sector
+// its 2048 user bytes as they stand, so that a run of them can go from the
+// image straight into the host's buffer; of any other sector, its own.
+enum class Shaping { Any, Mode1UserData };
 
 // Reads [first, first + count) (the caller has checked the range) until the
 // host's buffer is full; sectors left over make the outcome an overrun. The first failing sector
@@ -57,7 +64,8 @@ using SectorShaper =
 // all. Without a shaper each sector goes to the host whole, read straight into its buffer: raw
 // reads are what the benchmarks and the disc compare time.
 Outcome streamSectors(DriveContext& context, const CommandData& command, std::int32_t first,
-                      std::int64_t count, const SectorShaper& shape = nullptr);
+                      std::int64_t count, const SectorShaper& shape = nullptr,
+                      Shaping shaping = Shaping::Any);
 
 // Whether [first, first + count) lies on the disc.
 bool rangeOnDisc(const Disc& disc, std::int64_t first, std::int64_t count);

@@ -113,6 +113,10 @@ public:
 
 private:
     int timedLock(std::chrono::milliseconds wait) {
+        // Untaken, the lock needs no deadline and so no look at the clock.
+        if (const int rc = ::pthread_mutex_trylock(&shared_.lock); rc != EBUSY) {
+            return rc;
+        }
         timespec until{};
         ::clock_gettime(CLOCK_MONOTONIC, &until);
         const auto total = std::max<std::chrono::milliseconds::rep>(wait.count(), 0);

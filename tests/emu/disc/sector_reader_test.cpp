@@ -181,6 +181,70 @@ TEST_F(SectorReading, ARunReadsAsItsSectorsOneByOne) {
     EXPECT_TRUE(reader.readRawRun(count - 1, 2, run));
 }
 
+// The straight path of 2048-byte reads gives what the raw path gives at
+// bytes 16-2063, and declines whatever is not stored mode 1 data, so that the
+// raw path can read it or name its error.
+TEST_F(SectorReading, Mode1UserRunsAreTheRawSectorsUserBytes) {
+    folder.write("r.bin", patternSectors(6, 2352));
+    folder.write("d.iso", patternSectors(5, 2048));
+    folder.write("m.bin", patternSectors(2, 2352));
+    const auto disc = load(
+        "FILE r.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\nPOSTGAP 00:00:01\n"
+        "FILE d.iso BINARY\nTRACK 02 MODE1/2048\nINDEX 01 00:00:00\n"
+        "FILE m.bin BINARY\nTRACK 03 MODE2/2352\nINDEX 01 00:00:00\n");
+    ASSERT_EQ(disc.leadOut, 14);
+    SectorReader reader(disc);
+    const auto userOfRaw = [&](std::int32_t lba, std::int32_t count) {
+        std::vector<std::uint8_t> raw(static_cast<std::size_t>(count) * kRawSectorSize);
+        EXPECT_FALSE(reader.readRawRun(lba, count, raw));
+        std::vector<std::uint8_t> user;
+        for (std::int32_t k = 0; k < count; ++k) {
+            const auto at = raw.begin() + static_cast<std::ptrdiff_t>(k) * kRawSectorSize + 16;
+            user.insert(user.end(), at, at + 2048);
+        }
+        return user;
+    };
+    struct Case {
+        const char* what;
+        std::int32_t lba;
+        std::int32_t count;
+        bool straight;
+    };
+    const Case cases[] = {
+        {"raw mode 1, one sector", 0, 1, true},
+        {"raw mode 1, the whole stored part", 0, 6, true},
+        {"raw mode 1, from the middle", 2, 3, true},
+        {"cooked mode 1", 7, 5, true},
+        {"into the postgap", 4, 3, false},
+        {"the postgap alone", 6, 1, false},
+        {"across two tracks", 5, 4, false},
+        {"mode 2", 12, 2, false},
+        {"no sector", 0, 0, false},
+        {"longer than one read takes", 0, 65, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> user(static_cast<std::size_t>(std::max(c.count, 0)) * 2048 + 1,
+                                       0xEE);
+        ASSERT_EQ(reader.readMode1UserRun(c.lba, c.count, user), c.straight) << c.what;
+        if (c.straight) {
+            user.pop_back();
+            EXPECT_EQ(user, userOfRaw(c.lba, c.count)) << c.what;
+        }
+    }
+    std::vector<std::uint8_t> small(2047);
+    EXPECT_FALSE(reader.readMode1UserRun(0, 1, small)) << "a buffer too small for the sector";
+
+    // An image cut short since the load is declined, not read in part.
+    std::filesystem::resize_file(folder.path("r.bin"), 3 * 2352 + 100);
+    std::vector<std::uint8_t> user(6 * 2048);
+    EXPECT_TRUE(reader.readMode1UserRun(0, 3, user));
+    EXPECT_FALSE(reader.readMode1UserRun(0, 4, user));
+    std::vector<std::uint8_t> raw(4 * kRawSectorSize);
+    const auto error = reader.readRawRun(0, 4, raw);
+    ASSERT_TRUE(error) << "the raw path names what the straight path declined";
+    EXPECT_NE(error->find("r.bin"), std::string::npos) << *error;
+}
+
 TEST_F(SectorReading, ErrorsNameTheFileOrTheAddress) {
     folder.write("t.bin", patternSectors(4, 2352));
     const auto disc = load("FILE t.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
