@@ -16,6 +16,14 @@ using std::chrono::milliseconds;
 constexpr milliseconds kCommandTimeout{10000};
 // Loading a tray and spinning a disc up takes a drive far longer than a read.
 constexpr milliseconds kMechanismTimeout{30000};
+// A drive answers INQUIRY from its controller at once, whatever its medium is
+// doing: one that has not within this is held by another initiator or hung,
+// and the device list that a front end waits for at start must not stand
+// still for a data command's time-out. The same wait serves every command to
+// a drive that another initiator holds.
+constexpr milliseconds kBriefTimeout{2000};
+constexpr std::uint8_t kInquiryOpcode = 0x12;
+constexpr std::uint8_t kStartStopOpcode = 0x1B;
 constexpr std::size_t kInquirySize = 36;
 constexpr std::uint8_t kInquiryCacheSize = 40;
 // The answers of a drive that does not do what was asked, and never will.
@@ -41,6 +49,13 @@ void copyInquiryText(const std::uint8_t* field, std::size_t length, std::span<ch
     }
     std::memcpy(out.data(), field, n);
     out[n] = '\0';
+}
+
+// The drive gave up waiting for its logical unit, which another initiator
+// holds (ABORTED COMMAND, timeout on logical unit).
+bool heldByAnother(const scsi::Result& result) {
+    return result.checkCondition() && result.sense.key() == 0x0B && result.sense.asc() == 0x3E &&
+           result.sense.ascq() == 0x02;
 }
 
 bool validCdbLength(std::size_t length) {
@@ -70,11 +85,15 @@ struct Library::Device {
     // later identity and version question without a command.
     std::optional<std::array<std::uint8_t, kInquiryCacheSize>> inquiry;
     // How GetDeviceType's INQUIRY failed, until the next GetDeviceType: a
-    // drive busy with another process would spend a command's whole time-out
-    // on each of the vendor, product and raw inquiry questions after it.
+    // drive busy with another process would spend the whole wait again on
+    // each of the vendor, product and raw inquiry questions after it.
     std::optional<Status> typeInquiryFailure;
     std::map<std::uint16_t, Status> refusedBlockSizes;
     std::uint32_t mediumChanges = 0;
+    // The last command found the drive held by another initiator: until it
+    // answers otherwise, each command waits only briefly, or a front end
+    // that polls the drive would stand still a whole time-out at each poll.
+    bool held = false;
 };
 
 Library::Library(std::vector<std::unique_ptr<scsi::Transport>> devices) {
@@ -121,9 +140,14 @@ Status Library::run(int device, std::span<const std::uint8_t> cdb, scsi::Directi
     if (!d || !d->transport) {
         return status::kNoDevice;
     }
-    bool mechanism = cdb[0] == 0x1B;
-    scsi::Result result = d->transport->execute(cdb, direction, data,
-                                                mechanism ? kMechanismTimeout : kCommandTimeout);
+    milliseconds timeout = kCommandTimeout;
+    if (d->held || cdb[0] == kInquiryOpcode) {
+        timeout = kBriefTimeout;
+    } else if (cdb[0] == kStartStopOpcode) {
+        timeout = kMechanismTimeout;
+    }
+    scsi::Result result = d->transport->execute(cdb, direction, data, timeout);
+    d->held = heldByAnother(result);
     if (result.checkCondition() &&
         (result.sense.key() == kNotReady || result.sense.key() == kUnitAttention)) {
         ++d->mediumChanges;
@@ -141,7 +165,7 @@ Status Library::inquiry(int device, std::span<std::uint8_t> data) {
     }
     if (!d->inquiry) {
         std::array<std::uint8_t, kInquiryCacheSize> reply{};
-        const std::array<std::uint8_t, 6> cdb{0x12, 0, 0, 0, kInquiryCacheSize, 0};
+        const std::array<std::uint8_t, 6> cdb{kInquiryOpcode, 0, 0, 0, kInquiryCacheSize, 0};
         Status s = run(device, cdb, scsi::Direction::In, reply);
         if (s != status::kGood) {
             return s;
@@ -407,7 +431,7 @@ Status Library::ResumeAudio(int device) {
 namespace {
 // START STOP UNIT byte 4: bit 0 start, bit 1 load/eject.
 std::array<std::uint8_t, 6> startStop(std::uint8_t flags) {
-    return {0x1B, 0, 0, 0, flags, 0};
+    return {kStartStopOpcode, 0, 0, 0, flags, 0};
 }
 }  // namespace
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <optional>
 
+#include "emu/drive/drive_model.h"
 #include "emu/drive/emulated_drive.h"
 #include "fake_drive.h"
 #include "server/sense_code_names.h"
@@ -434,6 +438,61 @@ TEST_F(Requests, InquiryIsAskedOnceForEveryLaterQuestion) {
               1);
 }
 
+// A drive that another process holds gives up on a command only when the
+// wait it was given has passed. INQUIRY, which a drive answers at once, gets
+// a brief wait, so the device list that a front end waits for at start is
+// not held up; once the drive has said it is held, every command waits as
+// briefly until the drive answers otherwise, so neither are the polls after
+// the list. The held drive is still listed, and the log says why.
+TEST_F(Requests, ADriveHeldByAnotherIsWaitedForBrieflyUntilItAnswers) {
+    using std::chrono::milliseconds;
+    // As the emulated drive answers when another process holds it.
+    const scsi::Sense heldSense = emu::heldTooLong().sense;
+    const std::array<std::uint8_t, 3> held{heldSense.key(), heldSense.asc(), heldSense.ascq()};
+    rig.request({"12570", "0"});
+    const milliseconds startWait = lastWith(0x1B).timeout;
+    drive.failing[0x12] = held;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(rig.request({"16645"}), (Lines{"16645", "0", "5", "0", "0", "", "", "1", "9"}));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("device 0 does not answer INQUIRY (status 15874)"), std::string::npos)
+        << log;
+    const milliseconds brief = lastWith(0x12).timeout;
+    EXPECT_LE(brief, std::chrono::seconds(5)) << "the front end waits for the list at start";
+    EXPECT_LT(brief, startWait);
+
+    const std::optional<std::array<std::uint8_t, 3>> free;
+    const struct {
+        const char* what;
+        std::optional<std::array<std::uint8_t, 3>> startAnswer;
+        Lines request;
+        std::uint8_t opcode;  // the command whose wait is looked at
+        milliseconds wait;
+    } steps[] = {
+        {"still held", held, {"12570", "0"}, 0x1B, brief},
+        {"let go", free, {"12570", "0"}, 0x1B, brief},
+        {"answered", free, {"12570", "0"}, 0x1B, startWait},
+        {"held again", held, {"12570", "0"}, 0x1B, startWait},
+        {"any command after", held, {"12557", "0"}, 0x00, brief},
+        {"held once more", held, {"12570", "0"}, 0x1B, startWait},
+        {"no disc is an answer",
+         std::array<std::uint8_t, 3>{2, 0x3A, 0},
+         {"12570", "0"},
+         0x1B,
+         brief},
+        {"after that answer", free, {"12570", "0"}, 0x1B, startWait},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        drive.failing.erase(0x1B);
+        if (step.startAnswer) {
+            drive.failing[0x1B] = *step.startAnswer;
+        }
+        rig.request(step.request);
+        EXPECT_EQ(lastWith(step.opcode).timeout, step.wait);
+    }
+}
+
 TEST_F(Requests, FailedReadNamesItsStatus) {
     drive.failing[0xBE] = {3, 0x11, 0x00};
     EXPECT_EQ(rig.request({"9226", "0", "5", "0"}),
@@ -501,7 +560,7 @@ TEST(DeviceList, ListsCdDrivesWithCleanTexts) {
 // listed without its identity; the list carries no status line, which would
 // make the client drop every drive, and the log names the device. It is
 // asked once a list: a drive busy with another process answers each INQUIRY
-// only when a command's time-out has passed.
+// only when its wait has passed.
 TEST(DeviceList, ACdDriveThatFailsIsListedBlankInEitherPlace) {
     const std::array<std::uint8_t, 3> failures[] = {{4, 0x44, 0x00}, {0x0B, 0x3E, 0x02}};
     for (int failing : {0, 1}) {
