@@ -91,7 +91,7 @@ TEST_F(EmulatedScan, MixedModeDiscGetsATreeForItsDataAndNodesForTheRest) {
     EXPECT_EQ(selected_, list[0]->root);
     EXPECT_EQ(titles_, std::vector<std::string>{"MIXED - Quillon"});
     ASSERT_FALSE(statusTexts().empty());
-    EXPECT_EQ(statusTexts().back(), "CD-ROM scanned, 2 tracks, 1 sessions found");
+    EXPECT_EQ(statusTexts().back(), "CD-ROM scanned, 2 tracks, 1 session found");
     EXPECT_EQ(messageIds(), std::vector<int>{254}) << "the guide after a scan, nothing else";
     EXPECT_TRUE(progressShown_);
     EXPECT_FALSE(ProgressDialogExists());
@@ -141,7 +141,7 @@ TEST_F(EmulatedScan, TreePaneShowsEachTrackAndTheFirstTracksEntries) {
         const ListModel& model = panes.list()->model();
         EXPECT_EQ(model.rowCount(), 3) << "DOCS, README.TXT and DATA.BIN";
         EXPECT_EQ(statusBar.statusText().toStdString(),
-                  "CD-ROM scanned, 2 tracks, 1 sessions found");
+                  "CD-ROM scanned, 2 tracks, 1 session found");
     }
     SetTrackListReleaseHook({});
     ReleaseDiscInfo();
@@ -202,7 +202,7 @@ TEST_F(EmulatedScan, HybridIsoHfsTrackGetsATwinRecordListedOnce) {
     const auto lines = TocLines();
     ASSERT_EQ(lines.size(), 2u) << "the twin has no line";
     EXPECT_THAT(lines[0], HasSubstr("1:1\t"));
-    EXPECT_EQ(statusTexts().back(), "CD-ROM scanned, 1 tracks, 1 sessions found");
+    EXPECT_EQ(statusTexts().back(), "CD-ROM scanned, 1 track, 1 session found");
 }
 
 TEST_F(EmulatedScan, UdfBridgeDiscIsReadThroughItsUdfVolume) {
@@ -231,7 +231,7 @@ TEST_F(EmulatedScan, BlankCdrShowsOnlyTheBlankDiscNode) {
               "Blank disc (" + std::to_string(list[0]->freeBlocks) + " free blocks)");
     EXPECT_TRUE(IsDirectory(*list[0]->root));
     EXPECT_EQ(insertedNames(), std::vector<std::string>{list[0]->root->name});
-    EXPECT_THAT(statusTexts().back(), HasSubstr("CD-ROM scanned, 1 tracks,"));
+    EXPECT_THAT(statusTexts().back(), HasSubstr("CD-ROM scanned, 1 track,"));
     EXPECT_EQ(titles_, std::vector<std::string>{"Blank disc - Quillon"});
 }
 
@@ -256,7 +256,7 @@ TEST_F(EmulatedScan, AudioDiscStartingAt150GetsAnImplicitAudioTrack) {
     EXPECT_STREQ(list[0]->root->name, "Audio 0.02");
     EXPECT_STREQ(list[1]->root->name, "Audio 0.10");
     EXPECT_STREQ(list[2]->root->name, "Audio 0.04");
-    EXPECT_EQ(statusTexts().back(), "CD-ROM scanned, 3 tracks, 1 sessions found");
+    EXPECT_EQ(statusTexts().back(), "CD-ROM scanned, 3 tracks, 1 session found");
 }
 
 TEST_F(EmulatedScan, CancelStopsBeforeTheNextTrackAndSkipsTheGuide) {
@@ -326,7 +326,7 @@ TEST_F(EmulatedScan, UnreadableDirectoryBlockIsReportedAndTheScanGoesOn) {
     ASSERT_NE(docs, nullptr);
     EXPECT_EQ(docs->firstChild, nullptr);
     EXPECT_STREQ(list[1]->root->name, "Audio 0.04");
-    EXPECT_EQ(statusTexts().back(), "CD-ROM scanned, 2 tracks, 1 sessions found");
+    EXPECT_EQ(statusTexts().back(), "CD-ROM scanned, 2 tracks, 1 session found");
 }
 
 TEST_F(EmulatedScan, ScanStartedWhileBusyOnlyBeeps) {
