@@ -58,6 +58,19 @@ const FileNode* child(const FileNode& directory, std::string_view name) {
     return nullptr;
 }
 
+// The Cancel button of the scan's progress window, pressed from the scan's
+// thread as the user would press it.
+void pressProgressCancel() {
+    RunOnMainThread([] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == "scanProgress" && widget->isVisible()) {
+                widget->findChild<QPushButton*>("cancel")->click();
+            }
+        }
+        return 0;
+    });
+}
+
 const char* const kMixedDisc =
     "[disc]\nname = mixed\nlayout = mixed\n"
     "[data]\nvolume-id = MIXED\nfile = README.TXT text=hello\nfile = DOCS/A.TXT text=a\n"
@@ -265,16 +278,7 @@ TEST_F(EmulatedScan, CancelStopsBeforeTheNextTrackAndSkipsTheGuide) {
                "[data]\nvolume-id = FIRST\nfile = A.TXT text=a\n"
                "[session]\n[data]\nvolume-id = SECOND\nfile = B.TXT text=b\n"));
     // The user presses Cancel while the first track's tree goes to the pane.
-    onInsert_ = [](FileNode&) {
-        RunOnMainThread([] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (widget->objectName() == "scanProgress" && widget->isVisible()) {
-                    widget->findChild<QPushButton*>("cancel")->click();
-                }
-            }
-            return 0;
-        });
-    };
+    onInsert_ = [](FileNode&) { pressProgressCancel(); };
     logSwitches().debugMode = true;
     SetDebugLogPath(folder_ / "SCAN.DBG");
     scan();
@@ -297,6 +301,56 @@ TEST_F(EmulatedScan, CancelStopsBeforeTheNextTrackAndSkipsTheGuide) {
     EXPECT_THAT(log, HasSubstr("Aborting track scan on request before track 2\r\n"));
     EXPECT_THAT(log, HasSubstr("Final TOC information...\r\n"));
     EXPECT_EQ(log.find("Processing track 2"), std::string::npos);
+}
+
+// A disc of many folders takes long to fill into the tree pane: Cancel, or a
+// close of the window, during the fill ends it there. A cancel keeps the
+// whole tree read and the items filled so far, each below its parent's; a
+// close lets the list go.
+TEST_F(EmulatedScan, CancelOrCloseDuringTheTreeFillEndsTheFill) {
+    constexpr int kFolders = 300;
+    std::string recipe = "[disc]\nname = folders\n[data]\nvolume-id = FOLDERS\n";
+    for (int i = 0; i < kFolders; ++i) {
+        recipe += "dir = D" + std::to_string(i) + "\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(insert(recipe));
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "cancel");
+        inserted_.clear();
+        messages_.clear();
+        onInsert_ = [close](FileNode&) {
+            if (close) {
+                CloseRequested() = true;
+            } else {
+                pressProgressCancel();
+            }
+        };
+        scan();
+        CloseRequested() = false;
+
+        EXPECT_FALSE(BusyFlag());
+        EXPECT_FALSE(ProgressDialogExists());
+        EXPECT_TRUE(faults_.empty());
+        EXPECT_EQ(messageText(254), "") << "no guide after a stopped scan";
+        EXPECT_GE(inserted_.size(), 1u);
+        EXPECT_LT(inserted_.size(), std::size_t{kFolders} + 1) << "the fill ran to its end";
+        if (close) {
+            EXPECT_EQ(Tracks().first, nullptr) << "the nodes filled are gone with the list";
+            continue;
+        }
+        ASSERT_NE(Tracks().first, nullptr);
+        const FileNode* root = Tracks().first->root;
+        ASSERT_NE(root, nullptr);
+        int folders = 0;
+        for (const FileNode* c = root->firstChild; c != nullptr; c = c->next) {
+            folders += IsDirectory(*c) && !IsDotEntry(*c) ? 1 : 0;
+        }
+        EXPECT_EQ(folders, kFolders) << "the tree read is kept whole";
+        ASSERT_EQ(inserted_.front(), root);
+        for (const FileNode* node : inserted_) {
+            EXPECT_TRUE(node == root || node->parent == root) << node->name;
+        }
+    }
 }
 
 TEST_F(EmulatedScan, UnreadableDirectoryBlockIsReportedAndTheScanGoesOn) {
