@@ -1,5 +1,6 @@
 // The life of a track's file tree: its nodes are made by every reader here,
 // shown through the tree pane, and freed with the track list.
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -20,6 +21,13 @@ bool ownsExtentList(const FileNode& node) {
 }
 
 void (*treeReleaseHook)() = nullptr;
+// Set by the scan's thread, read by whichever thread fills.
+std::atomic<bool (*)()> treeFillStop{nullptr};
+
+bool fillStopped() {
+    bool (*stop)() = treeFillStop.load();
+    return stop != nullptr && stop();
+}
 
 }  // namespace
 
@@ -65,10 +73,17 @@ void FreeFileTree(FileNode* first) {
     }
 }
 
+void SetTreeFillStop(bool (*stop)()) {
+    treeFillStop = stop;
+}
+
 void AddDirectoryToTree(FileNode& directory) {
     InsertTreeNode(directory);
     for (FileNode* child = directory.firstChild; child != nullptr; child = child->next) {
         if (IsDirectory(*child) && !IsDotEntry(*child)) {
+            if (fillStopped()) {
+                return;
+            }
             AddDirectoryToTree(*child);
         }
     }

@@ -13,8 +13,14 @@ namespace kel::diag {
 FileNode* NewFileNode(std::string_view name, bool root, const char* module, int line);
 // Runs the release hook first, then frees a sibling list with everything below.
 void FreeFileTree(FileNode* first);
-// Inserts the node into the tree pane, then its subdirectories depth first.
+// Inserts the node into the tree pane, then its subdirectories depth first,
+// until the fill stop says to end: what was inserted stays, each item below
+// its parent's.
 void AddDirectoryToTree(FileNode& directory);
+// What ends a fill early, or null for none. The disc scan sets it for its
+// run: a disc of many thousand folders fills for long, and its Cancel or a
+// close of the window must not wait for that.
+void SetTreeFillStop(bool (*stop)());
 
 // What FreeFileTree runs before it frees a tree: the UDF reader's nodes are
 // read through its map table, which goes with them. The reader installs it.

@@ -5,12 +5,14 @@
 // is what a program without a main window shows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "diag/services/counted_text.h"
 #include "diag/services/format_text.h"
 
 namespace kel::diag {
@@ -33,6 +35,14 @@ template <typename... Args>
 void StatusText(std::uint32_t id, const Args&... args) {
     const FormatArg packed[] = {FormatArg(args)..., FormatArg(0)};
     StatusTextArgs(id, std::span<const FormatArg>(packed, sizeof...(Args)));
+}
+// Status text `id` whose arguments hold counts, in the text CountedTextId
+// picks from `id` and `forms`.
+template <std::size_t N, typename... Args>
+void StatusCountText(int id, const int (&forms)[N], const Args&... args) {
+    const FormatArg packed[] = {count_line::arg(args)..., FormatArg(0)};
+    StatusTextArgs(static_cast<std::uint32_t>(CountedTextId(id, forms, args...)),
+                   std::span<const FormatArg>(packed, sizeof...(Args)));
 }
 
 // Inserts one node into the tree pane.

@@ -5,15 +5,14 @@
 // questionable for replication.
 #pragma once
 
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "diag/dialogs/list_line_codes.h"
+#include "diag/services/counted_text.h"
 #include "diag/services/format_text.h"
 
 namespace kel::diag {
@@ -44,43 +43,13 @@ void AddAnalysisLine(int id, const Args&... args) {
     AddAnalysisLineArgs(id, id, std::span<const FormatArg>(packed, sizeof...(Args)));
 }
 
-// An argument that counts things, whose noun the text gives in the singular
-// when the count is one.
-struct Counted {
-    template <std::integral T>
-    constexpr explicit Counted(T count) : value(static_cast<std::int64_t>(count)) {}
-    std::int64_t value;
-};
-
-namespace count_line {
-template <typename T>
-FormatArg arg(const T& value) {
-    return FormatArg(value);
-}
-inline FormatArg arg(const Counted& count) {
-    return FormatArg(count.value);
-}
-template <typename T>
-void addOne(const T&, std::size_t&, std::size_t&) {}
-inline void addOne(const Counted& count, std::size_t& ones, std::size_t& bit) {
-    ones |= count.value == 1 ? bit : 0;
-    bit <<= 1;
-}
-}  // namespace count_line
-
-// Line `id` whose arguments hold counts: while none of them is one it shows
-// message `id`; otherwise message `forms[m - 1]`, where bit i of m is set
-// when the i-th count is one. The line keeps `id` (its help topic) whichever
-// text it shows.
+// Line `id` whose arguments hold counts, in the text CountedTextId picks
+// from `id` and `forms`. The line keeps `id` (its help topic) whichever text
+// it shows.
 template <std::size_t N, typename... Args>
 void AddCountLine(int id, const int (&forms)[N], const Args&... args) {
-    constexpr std::size_t kCounts = (std::size_t{0} + ... + std::is_same_v<Args, Counted>);
-    static_assert(N == (std::size_t{1} << kCounts) - 1, "a text for each set of counts of one");
-    std::size_t ones = 0;
-    std::size_t bit = 1;
-    (count_line::addOne(args, ones, bit), ...);
     const FormatArg packed[] = {count_line::arg(args)..., FormatArg(0)};
-    AddAnalysisLineArgs(id, ones == 0 ? id : forms[ones - 1],
+    AddAnalysisLineArgs(id, CountedTextId(id, forms, args...),
                         std::span<const FormatArg>(packed, sizeof...(Args)));
 }
 

@@ -10,6 +10,7 @@
 #include "diag/disc/scan/scan_steps.h"
 #include "diag/fs/readers.h"
 #include "diag/model/disc_debug.h"
+#include "diag/model/file_tree.h"
 #include "diag/report/fault_handler.h"
 #include "diag/services/guides.h"
 #include "diag/services/messages.h"
@@ -26,6 +27,20 @@ struct TrackedDeleter {
     void operator()(std::uint8_t* block) const { TrackedFree(block, __FILE__, __LINE__); }
 };
 using TrackedBlock = std::unique_ptr<std::uint8_t, TrackedDeleter>;
+
+// A tree fill during the scan ends on the same requests that end the
+// directory reading.
+bool fillStopRequested() {
+    const CdDevice* device = CurrentDevice();
+    return CloseRequested() || (device != nullptr && device->cancelled != 0);
+}
+
+// For the scan's run only: a directory file loaded after a cancelled scan,
+// whose cancel still stands on the drive, is filled whole.
+struct ScanFillStop {
+    ScanFillStop() { SetTreeFillStop(fillStopRequested); }
+    ~ScanFillStop() { SetTreeFillStop(nullptr); }
+};
 
 bool mediumLost(CdDevice& device) {
     return device.cancelled != 0 && !device.TestUnitReady();
@@ -129,6 +144,7 @@ void ScanDisc() {
     // it; otherwise it is reported and the scan ends as after any failure.
     bool read = false;
     try {
+        const ScanFillStop fillStop;
         if (device != nullptr) {
             read = readDisc(*device);
         }

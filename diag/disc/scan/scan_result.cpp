@@ -55,7 +55,8 @@ void ShowScanResult() {
         label = TitleLabel(*first->root);
     }
     setWindowTitle(label + " - " + programTitle());
-    StatusText(124, CountTracks(), Tracks().last->session);
+    StatusCountText(124, {10044, 10045, 10046}, Counted(CountTracks()),
+                    Counted(Tracks().last->session));
 }
 
 }  // namespace kel::diag

@@ -152,7 +152,8 @@ bool IntensiveUdfScan(FileNode& root, std::int32_t partitionStart,
             AdvanceProgress();
             if (block / 100 != shownHundred) {
                 shownHundred = block / 100;
-                StatusText(184, block, end, state.filesRead, errors);
+                StatusCountText(184, {10048, 10049, 10050}, block, end, Counted(state.filesRead),
+                                Counted(errors));
             }
             ++blocksRead;
             if (!ReadEntryBlock(block, buffer)) {

@@ -32,7 +32,7 @@ void showScanStatus(std::int32_t position, std::int32_t discEnd, std::int64_t er
     if (errors == 0) {
         StatusText(198, position, discEnd);
     } else {
-        StatusText(199, position, discEnd, errors);
+        StatusCountText(199, {10047}, position, discEnd, Counted(errors));
     }
 }
 

@@ -32,6 +32,10 @@ std::vector<std::unique_ptr<CdDevice>>& Devices() {
     return devices;
 }
 
+std::string DeviceLine(const CdDevice& device) {
+    return device.AddressName() + "  " + device.DeviceDescription();
+}
+
 bool InitDevices() {
     std::unique_ptr<CdDevice> probe = CreateDevice();
     if (!probe) {

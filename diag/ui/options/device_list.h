@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "diag/device/cd_device.h"
@@ -27,6 +28,11 @@ const DeviceSelectionHooks& SelectionHooks();
 
 // Every device that opened during enumeration, in drive order. Main thread.
 std::vector<std::unique_ptr<CdDevice>>& Devices();
+
+// How a device is named wherever the user chooses among the devices: its
+// address (drive letter, or host adapter and target), two blanks and its
+// description. Two drives of one make and model differ by their address.
+std::string DeviceLine(const CdDevice& device);
 
 // Fills the device list and picks the last used device when "AutoStart" is
 // on; true when that device is ready (the caller then scans the disc).

@@ -85,7 +85,8 @@ void DeviceSettingsPage::setActive() {
         if (device == nullptr) {
             continue;
         }
-        r.name->setText(QString::fromStdString(device->DeviceDescription()));
+        // The description alone names two drives of one model alike.
+        r.name->setText(QString::fromStdString(DeviceLine(*device)));
         dropRefusedMethods(*device, *r.methods);
         const int chosen =
             r.methods->findData(static_cast<int>(r.chosen.value_or(device->ErrScan())));

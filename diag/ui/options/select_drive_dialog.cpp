@@ -45,9 +45,7 @@ SelectDriveDialog::SelectDriveDialog(QWidget* owner) : QDialog(owner) {
 
     CdDevice* current = CurrentDevice();
     for (const std::unique_ptr<CdDevice>& device : Devices()) {
-        const QString line = QString::fromStdString(device->AddressName()) + "  " +
-                             QString::fromStdString(device->DeviceDescription());
-        auto* item = new QListWidgetItem(line, list_);
+        auto* item = new QListWidgetItem(QString::fromStdString(DeviceLine(*device)), list_);
         item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(device.get())));
         if (device.get() == current) {
             list_->setCurrentItem(item);

@@ -133,7 +133,7 @@ void Panes::showDirectory(FileNode& directory) {
         sortState_ = kColumnName + 1;
         list_->model().sortByState(sortState_);
     }
-    StatusText(125, DirectEntryCount(directory));
+    StatusCountText(125, {10051}, Counted(DirectEntryCount(directory)));
     QApplication::restoreOverrideCursor();
 }
 
@@ -151,19 +151,21 @@ void Panes::listSelectionChanged(const QItemSelection& selected) {
         return;
     }
     if (IsDirectory(*node)) {
-        StatusText(125, DirectEntryCount(*node));
+        StatusCountText(125, {10051}, Counted(DirectEntryCount(*node)));
         return;
     }
     const std::vector<FileNode*> nodes = list_->selectedNodes();
     if (nodes.size() == 1) {
-        StatusText(123, node->size, FormatRecordingDate(node->recordingDate));
+        StatusCountText(123, {10052}, Counted(node->size),
+                        FormatRecordingDate(node->recordingDate));
         return;
     }
     std::uint64_t bytes = 0;
     for (const FileNode* entry : nodes) {
         bytes += entry->size;
     }
-    StatusText(149, nodes.size(), bytes);
+    // Two entries at least: one alone is described by its size and date.
+    StatusCountText(149, {10053}, nodes.size(), Counted(bytes));
 }
 
 void Panes::listNodeActivated() {

@@ -58,6 +58,19 @@ const FileNode* child(const FileNode& directory, std::string_view name) {
     return nullptr;
 }
 
+// The Cancel button of the scan's progress window, pressed from the scan's
+// thread as the user would press it.
+void pressProgressCancel() {
+    RunOnMainThread([] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == "scanProgress" && widget->isVisible()) {
+                widget->findChild<QPushButton*>("cancel")->click();
+            }
+        }
+        return 0;
+    });
+}
+
 const char* const kMixedDisc =
     "[disc]\nname = mixed\nlayout = mixed\n"
     "[data]\nvolume-id = MIXED\nfile = README.TXT text=hello\nfile = DOCS/A.TXT text=a\n"
@@ -91,7 +104,7 @@ TEST_F(EmulatedScan, MixedModeDiscGetsATreeForItsDataAndNodesForTheRest) {
     EXPECT_EQ(selected_, list[0]->root);
     EXPECT_EQ(titles_, std::vector<std::string>{"MIXED - Quillon"});
     ASSERT_FALSE(statusTexts().empty());
-    EXPECT_EQ(statusTexts().back(), "CD-ROM scanned, 2 tracks, 1 sessions found");
+    EXPECT_EQ(statusTexts().back(), "CD-ROM scanned, 2 tracks, 1 session found");
     EXPECT_EQ(messageIds(), std::vector<int>{254}) << "the guide after a scan, nothing else";
     EXPECT_TRUE(progressShown_);
     EXPECT_FALSE(ProgressDialogExists());
@@ -141,7 +154,7 @@ TEST_F(EmulatedScan, TreePaneShowsEachTrackAndTheFirstTracksEntries) {
         const ListModel& model = panes.list()->model();
         EXPECT_EQ(model.rowCount(), 3) << "DOCS, README.TXT and DATA.BIN";
         EXPECT_EQ(statusBar.statusText().toStdString(),
-                  "CD-ROM scanned, 2 tracks, 1 sessions found");
+                  "CD-ROM scanned, 2 tracks, 1 session found");
     }
     SetTrackListReleaseHook({});
     ReleaseDiscInfo();
@@ -202,7 +215,7 @@ TEST_F(EmulatedScan, HybridIsoHfsTrackGetsATwinRecordListedOnce) {
     const auto lines = TocLines();
     ASSERT_EQ(lines.size(), 2u) << "the twin has no line";
     EXPECT_THAT(lines[0], HasSubstr("1:1\t"));
-    EXPECT_EQ(statusTexts().back(), "CD-ROM scanned, 1 tracks, 1 sessions found");
+    EXPECT_EQ(statusTexts().back(), "CD-ROM scanned, 1 track, 1 session found");
 }
 
 TEST_F(EmulatedScan, UdfBridgeDiscIsReadThroughItsUdfVolume) {
@@ -231,7 +244,7 @@ TEST_F(EmulatedScan, BlankCdrShowsOnlyTheBlankDiscNode) {
               "Blank disc (" + std::to_string(list[0]->freeBlocks) + " free blocks)");
     EXPECT_TRUE(IsDirectory(*list[0]->root));
     EXPECT_EQ(insertedNames(), std::vector<std::string>{list[0]->root->name});
-    EXPECT_THAT(statusTexts().back(), HasSubstr("CD-ROM scanned, 1 tracks,"));
+    EXPECT_THAT(statusTexts().back(), HasSubstr("CD-ROM scanned, 1 track,"));
     EXPECT_EQ(titles_, std::vector<std::string>{"Blank disc - Quillon"});
 }
 
@@ -256,7 +269,7 @@ TEST_F(EmulatedScan, AudioDiscStartingAt150GetsAnImplicitAudioTrack) {
     EXPECT_STREQ(list[0]->root->name, "Audio 0.02");
     EXPECT_STREQ(list[1]->root->name, "Audio 0.10");
     EXPECT_STREQ(list[2]->root->name, "Audio 0.04");
-    EXPECT_EQ(statusTexts().back(), "CD-ROM scanned, 3 tracks, 1 sessions found");
+    EXPECT_EQ(statusTexts().back(), "CD-ROM scanned, 3 tracks, 1 session found");
 }
 
 TEST_F(EmulatedScan, CancelStopsBeforeTheNextTrackAndSkipsTheGuide) {
@@ -265,16 +278,7 @@ TEST_F(EmulatedScan, CancelStopsBeforeTheNextTrackAndSkipsTheGuide) {
                "[data]\nvolume-id = FIRST\nfile = A.TXT text=a\n"
                "[session]\n[data]\nvolume-id = SECOND\nfile = B.TXT text=b\n"));
     // The user presses Cancel while the first track's tree goes to the pane.
-    onInsert_ = [](FileNode&) {
-        RunOnMainThread([] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (widget->objectName() == "scanProgress" && widget->isVisible()) {
-                    widget->findChild<QPushButton*>("cancel")->click();
-                }
-            }
-            return 0;
-        });
-    };
+    onInsert_ = [](FileNode&) { pressProgressCancel(); };
     logSwitches().debugMode = true;
     SetDebugLogPath(folder_ / "SCAN.DBG");
     scan();
@@ -297,6 +301,56 @@ TEST_F(EmulatedScan, CancelStopsBeforeTheNextTrackAndSkipsTheGuide) {
     EXPECT_THAT(log, HasSubstr("Aborting track scan on request before track 2\r\n"));
     EXPECT_THAT(log, HasSubstr("Final TOC information...\r\n"));
     EXPECT_EQ(log.find("Processing track 2"), std::string::npos);
+}
+
+// A disc of many folders takes long to fill into the tree pane: Cancel, or a
+// close of the window, during the fill ends it there. A cancel keeps the
+// whole tree read and the items filled so far, each below its parent's; a
+// close lets the list go.
+TEST_F(EmulatedScan, CancelOrCloseDuringTheTreeFillEndsTheFill) {
+    constexpr int kFolders = 300;
+    std::string recipe = "[disc]\nname = folders\n[data]\nvolume-id = FOLDERS\n";
+    for (int i = 0; i < kFolders; ++i) {
+        recipe += "dir = D" + std::to_string(i) + "\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(insert(recipe));
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "cancel");
+        inserted_.clear();
+        messages_.clear();
+        onInsert_ = [close](FileNode&) {
+            if (close) {
+                CloseRequested() = true;
+            } else {
+                pressProgressCancel();
+            }
+        };
+        scan();
+        CloseRequested() = false;
+
+        EXPECT_FALSE(BusyFlag());
+        EXPECT_FALSE(ProgressDialogExists());
+        EXPECT_TRUE(faults_.empty());
+        EXPECT_EQ(messageText(254), "") << "no guide after a stopped scan";
+        EXPECT_GE(inserted_.size(), 1u);
+        EXPECT_LT(inserted_.size(), std::size_t{kFolders} + 1) << "the fill ran to its end";
+        if (close) {
+            EXPECT_EQ(Tracks().first, nullptr) << "the nodes filled are gone with the list";
+            continue;
+        }
+        ASSERT_NE(Tracks().first, nullptr);
+        const FileNode* root = Tracks().first->root;
+        ASSERT_NE(root, nullptr);
+        int folders = 0;
+        for (const FileNode* c = root->firstChild; c != nullptr; c = c->next) {
+            folders += IsDirectory(*c) && !IsDotEntry(*c) ? 1 : 0;
+        }
+        EXPECT_EQ(folders, kFolders) << "the tree read is kept whole";
+        ASSERT_EQ(inserted_.front(), root);
+        for (const FileNode* node : inserted_) {
+            EXPECT_TRUE(node == root || node->parent == root) << node->name;
+        }
+    }
 }
 
 TEST_F(EmulatedScan, UnreadableDirectoryBlockIsReportedAndTheScanGoesOn) {
@@ -326,7 +380,7 @@ TEST_F(EmulatedScan, UnreadableDirectoryBlockIsReportedAndTheScanGoesOn) {
     ASSERT_NE(docs, nullptr);
     EXPECT_EQ(docs->firstChild, nullptr);
     EXPECT_STREQ(list[1]->root->name, "Audio 0.04");
-    EXPECT_EQ(statusTexts().back(), "CD-ROM scanned, 2 tracks, 1 sessions found");
+    EXPECT_EQ(statusTexts().back(), "CD-ROM scanned, 2 tracks, 1 session found");
 }
 
 TEST_F(EmulatedScan, ScanStartedWhileBusyOnlyBeeps) {

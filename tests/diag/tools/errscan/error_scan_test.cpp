@@ -12,7 +12,9 @@
 #include <numeric>
 #include <regex>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 
 #include "diag/model/file_node.h"
 #include "diag/state/options.h"
+#include "diag/state/pane_hooks.h"
 #include "diag/state/program_flags.h"
 #include "diag/tools/errscan/disc_end.h"
 #include "diag/tools/errscan/error_scan.h"
@@ -176,6 +179,28 @@ TEST_F(ErrorScanTest, CompleteScanReadsEveryBlockAndCountsEachErrorClass) {
     EXPECT_EQ(passes(), 1);
     EXPECT_EQ(progress_.back(), 99);
     EXPECT_TRUE(messages.empty()) << "read errors of a scan raise no message";
+}
+
+// The status line after a pass counts its errors, one error in the
+// singular; a clean pass shows no count.
+TEST_F(ErrorScanTest, StatusLineCountsTheErrorsFound) {
+    for (const auto& [faults, count] : {std::pair<std::string, std::string>{"", ""},
+                                        {"[faults]\nhard = 6000\n", ", 1 error"},
+                                        {"[faults]\nhard = 6000, 7000\n", ", 2 errors"}}) {
+        std::vector<std::string> texts;
+        PaneHooks hooks;
+        hooks.statusText = [&texts](std::string_view text) { texts.emplace_back(text); };
+        SetPaneHooks(std::move(hooks));
+        insertData(faults);
+        ended_ = 0;
+        scan(kCompleteScan);
+        SetPaneHooks({});
+        ASSERT_FALSE(texts.empty()) << faults;
+        const std::string ending = " of " + std::to_string(state_.discEnd) + count;
+        EXPECT_EQ(texts.back().rfind("Scanning block ", 0), 0u) << texts.back();
+        ASSERT_GE(texts.back().size(), ending.size()) << texts.back();
+        EXPECT_EQ(texts.back().substr(texts.back().size() - ending.size()), ending);
+    }
 }
 
 // Every written block of the track, behind its last file too; none of the

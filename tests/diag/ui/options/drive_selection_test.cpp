@@ -127,7 +127,7 @@ TEST_F(DriveSelection, DeviceSettingsOfferOnlyTheMethodsADriveAccepts) {
     EXPECT_EQ(methods->count(), 7);
     EXPECT_EQ(methods->findText("PER+DTE"), -1);
     EXPECT_EQ(methods->currentText(), "PER+DCR");
-    EXPECT_EQ(page.findChild<QLabel*>("deviceName0")->text(), "ACME CDROM-4000");
+    EXPECT_EQ(page.findChild<QLabel*>("deviceName0")->text(), "D:  ACME CDROM-4000");
     EXPECT_FALSE(page.findChild<QComboBox*>("recoveryMethods1")->isEnabled());
     // The drive's own setting is put back after the tries, quietly.
     EXPECT_EQ(d.recoveryWrites.back(), 0x2005);

@@ -1,9 +1,15 @@
 // Enumerating the drives at start against emulated drives from the drive
-// configuration, and picking the one used last.
+// configuration, picking the one used last, and how the drives are named to
+// the user.
+#include <QLabel>
+#include <QListWidget>
+
 #include "diag/device/device_access.h"
 #include "diag/device/device_database.h"
 #include "diag/device/program_callbacks.h"
 #include "diag/ui/options/device_list.h"
+#include "diag/ui/options/device_settings_page.h"
+#include "diag/ui/options/select_drive_dialog.h"
 #include "options_fixture.h"
 #include "tests/support/drive_config.h"
 
@@ -81,6 +87,31 @@ TEST_F(InitDevicesTest, WithoutAutoStartTheUserChooses) {
     EXPECT_FALSE(InitDevices());
     EXPECT_EQ(Devices().size(), 2u);
     EXPECT_EQ(CurrentDevice(), nullptr);
+}
+
+// Two drives of one make and model: each line of the drive choice and each
+// row of the Device Settings page names its own drive.
+TEST_F(InitDevicesTest, TwoDrivesOfOneModelAreToldApartByTheirAddress) {
+    twoDrives();
+    Options().autoStart = 0;
+    EXPECT_FALSE(InitDevices());
+    ASSERT_EQ(Devices().size(), 2u);
+    const std::string description = Devices()[0]->DeviceDescription();
+    ASSERT_FALSE(description.empty());
+    ASSERT_EQ(Devices()[1]->DeviceDescription(), description);
+    const QStringList expected = {QString::fromStdString("D:  " + description),
+                                  QString::fromStdString("F:  " + description)};
+
+    SelectDriveDialog dialog(nullptr);
+    auto* list = dialog.findChild<QListWidget*>("driveList");
+    ASSERT_EQ(list->count(), 2);
+    OptionsBlock copy;
+    DeviceSettingsPage page(nullptr, copy);
+    page.setActive();
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(list->item(row)->text(), expected[row]);
+        EXPECT_EQ(page.findChild<QLabel*>(QString("deviceName%1").arg(row))->text(), expected[row]);
+    }
 }
 
 // A drive that cannot be used is left out of the list, and the user is told

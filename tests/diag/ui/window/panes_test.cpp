@@ -111,7 +111,7 @@ TEST_F(PanesTest, ShowingADirectoryListsItsEntriesByName) {
     // A new selection empties the list before it is filled again.
     panes.SelectTreeNode(*sub_);
     EXPECT_EQ(names(panes), std::vector<std::string>{"INNER.TXT"});
-    EXPECT_EQ(status_.back(), "1 items in directory");
+    EXPECT_EQ(status_.back(), "1 item in directory");
 }
 
 TEST_F(PanesTest, WithoutSortInitialTheRecordedOrderStays) {
@@ -151,7 +151,14 @@ TEST_F(PanesTest, SelectedEntriesAreDescribedInTheStatusBar) {
     selectRows(panes, {big_, readme_});
     EXPECT_EQ(status_.back(), "2 items selected, 20479 total bytes");
     selectRows(panes, {sub_});
-    EXPECT_EQ(status_.back(), "1 items in directory");
+    EXPECT_EQ(status_.back(), "1 item in directory");
+    // A size of one byte is singular.
+    readme_->size = 1;
+    big_->size = 0;
+    selectRows(panes, {readme_});
+    EXPECT_EQ(status_.back(), "1 byte, -- N/A --");
+    selectRows(panes, {big_, readme_});
+    EXPECT_EQ(status_.back(), "2 items selected, 1 total byte");
 
     selectRows(panes, {readme_, big_});
     EXPECT_EQ(panes.NextSelectedListNode(nullptr), big_);

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
+#include <tuple>
 
 #include "diag/services/main_thread.h"
 #include "diag/ui/window/panes.h"
@@ -99,6 +101,27 @@ TEST_F(StatusBar, WorkerThreadTextsAndTreeNodesReachTheMainThread) {
     // On the main thread the text is there at once.
     StatusText(169);
     EXPECT_EQ(bar.statusText(), "** No device **");
+}
+
+// A status text that counts gives a count of one its noun in the singular,
+// each count on its own; other counts keep the text as it always was.
+TEST_F(StatusBar, CountsOfOneAreSingular) {
+    MainStatusBar bar;
+    InstallPaneHooks(nullptr, &bar);
+    for (const auto& [files, errors, text] : {std::tuple{2, 0, "2 files found with 0 errors."},
+                                              std::tuple{1, 2, "1 file found with 2 errors."},
+                                              std::tuple{0, 1, "0 files found with 1 error."},
+                                              std::tuple{1, 1, "1 file found with 1 error."}}) {
+        StatusCountText(184, {10048, 10049, 10050}, 300, 900, Counted(files), Counted(errors));
+        EXPECT_EQ(bar.statusText().toStdString(),
+                  std::string("UDF Scan at block 300 (of 900), ") + text);
+    }
+    for (const auto& [tracks, sessions, text] :
+         {std::tuple{1, 2, "1 track, 2 sessions"}, std::tuple{3, 1, "3 tracks, 1 session"}}) {
+        StatusCountText(124, {10044, 10045, 10046}, Counted(tracks), Counted(sessions));
+        EXPECT_EQ(bar.statusText().toStdString(),
+                  std::string("CD-ROM scanned, ") + text + " found");
+    }
 }
 
 // In debug mode a worker's status texts are logged where it gives them, in
