@@ -156,7 +156,7 @@ private:
         if (debugOn()) {
             DumpBlock(node.bytes, static_cast<int>(node.bytes.size()), "Catalog node");
         }
-        const LeafRecords leaf = CatalogLeafRecords(node);
+        LeafRecords leaf = CatalogLeafRecords(node);
         if (leaf.countDamaged) {
             ReportCatalogDamage(CatalogDamage::RecordCount, track_, n);
         }
@@ -170,12 +170,12 @@ private:
             firstLoss_ = lost_ == 0 ? n : firstLoss_;
             lost_ += leaf.lost;
         }
-        for (const std::size_t offset : leaf.offsets) {
-            builder_.Collect(*RecordAt(node, offset, leaf.recordsEnd));
+        counted_ += leaf.records.size();
+        for (CatalogRecord& record : leaf.records) {
+            builder_.Collect(std::move(record));
         }
-        counted_ += leaf.offsets.size();
-        for (const std::size_t offset : leaf.uncounted) {
-            uncounted_.emplace_back(n, *RecordAt(node, offset, leaf.recordsEnd));
+        for (CatalogRecord& record : leaf.uncounted) {
+            uncounted_.emplace_back(n, std::move(record));
         }
     }
 

@@ -5,32 +5,8 @@
 
 #include "diag/fs/hfs/hfs_catalog.h"
 #include "diag/fs/hfs/hfs_leaf_records.h"
-#include "diag/fs/hfs/mac_roman.h"
 
 namespace kel::diag {
-namespace {
-
-using hfs::BigEndianBytes;
-
-// The file record at `offset` of a leaf, when it is the one sought.
-std::optional<hfs::ExtentRecord> MatchingRecord(const BigEndianBytes& leaf, std::size_t offset,
-                                                std::uint32_t parentId, const std::string& name) {
-    const std::size_t keyLength = leaf.u8(offset);
-    if (keyLength < hfs::catalog_key::kName ||
-        leaf.u32(offset + hfs::catalog_key::kParent) != parentId) {
-        return std::nullopt;
-    }
-    const std::size_t data = offset + ((keyLength + 2) & ~std::size_t{1});
-    if (leaf.u8(data) != hfs::catalog_record::kFile ||
-        !leaf.holds(data, hfs::file_record::kBytes) ||
-        hfs::MacRomanToText(leaf.pascalText(offset + hfs::catalog_key::kName,
-                                            hfs::catalog_key::kNameRoom)) != name) {
-        return std::nullopt;
-    }
-    return hfs::ParseExtentRecord(leaf, data + hfs::file_record::kDataExtents);
-}
-
-}  // namespace
 
 std::optional<hfs::ExtentRecord> FindHfsDataExtents(hfs::HfsAccess& access, std::uint32_t parentId,
                                                     const std::string& name) {
@@ -38,7 +14,7 @@ std::optional<hfs::ExtentRecord> FindHfsDataExtents(hfs::HfsAccess& access, std:
     if (!header) {
         return std::nullopt;
     }
-    access.header = hfs::ParseCatalogHeader(BigEndianBytes(header->bytes));
+    access.header = hfs::ParseCatalogHeader(hfs::BigEndianBytes(header->bytes));
     const std::uint32_t nodeSize = access.header.nodeSize;
     if (!hfs::UsableNodeSize(nodeSize, access.allocationBlockSize)) {
         return std::nullopt;
@@ -53,10 +29,10 @@ std::optional<hfs::ExtentRecord> FindHfsDataExtents(hfs::HfsAccess& access, std:
         if (!visited.insert(n).second || !leaf || leaf->descriptor.kind != hfs::node::kLeafKind) {
             return std::nullopt;
         }
-        const BigEndianBytes bytes(leaf->bytes);
-        for (const std::size_t offset : hfs::CatalogLeafRecords(*leaf).offsets) {
-            if (auto found = MatchingRecord(bytes, offset, parentId, name)) {
-                return found;
+        for (const hfs::CatalogRecord& record : hfs::CatalogLeafRecords(*leaf).records) {
+            if (record.parentId == parentId && record.type() == hfs::catalog_record::kFile &&
+                record.name == name) {
+                return hfs::ParseExtentRecord(record.data(), hfs::file_record::kDataExtents);
             }
         }
         n = leaf->descriptor.forwardLink;
