@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "diag/device/device_access.h"
 #include "diag/fs/duplicates/extent_work_file.h"
+#include "diag/fs/duplicates/pass_cancelled.h"
 #include "diag/fs/duplicates/tree_extents.h"
 #include "diag/services/debug_log.h"
 #include "diag/services/node_path.h"
@@ -17,11 +17,6 @@ namespace {
 struct TrackedDeleter {
     void operator()(void* block) const { TrackedFree(block, __FILE__, __LINE__); }
 };
-
-bool Cancelled() {
-    const CdDevice* device = CurrentDevice();
-    return device != nullptr && device->cancelled != 0;
-}
 
 void MarkOverlap(FileNode& a, FileNode& b, const ExtentEntry& record) {
     if (a.startBlock == -1 || b.startBlock == -1) {
@@ -55,7 +50,7 @@ bool GatherExtents(TrackInfo& track, ExtentWorkFile::Records& records) {
         [&workFile](const ExtentEntry& record) { return workFile->Append(record); });
     buffer.reset();
     // A table that misses extents would hide overlaps; none is better.
-    if (!complete || Cancelled()) {
+    if (!complete || PassCancelled()) {
         return false;
     }
     return workFile->ReadAll(records);
