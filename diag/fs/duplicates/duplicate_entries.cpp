@@ -8,9 +8,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "diag/device/device_access.h"
 #include "diag/dialogs/progress_dialog.h"
 #include "diag/fs/duplicates/entry_removal.h"
+#include "diag/fs/duplicates/pass_cancelled.h"
 #include "diag/fs/duplicates/tree_walk.h"
 #include "diag/fs/udf/udf_reader.h"
 #include "diag/model/file_node.h"
@@ -43,11 +43,6 @@ struct TrackedDeleter {
 
 bool FoundByScan(const FileNode& entry) {
     return (entry.flags & udf_node_flags::kFoundByScan) != 0;
-}
-
-bool Cancelled() {
-    const CdDevice* device = CurrentDevice();
-    return device != nullptr && device->cancelled != 0;
 }
 
 std::vector<FileNode*> Roots(TrackInfo* track) {
@@ -118,7 +113,7 @@ public:
     template <typename SameFile, typename Leads>
     void Run(SameFile sameFile, Leads leads) {
         std::size_t i = 0;
-        while (i < records_.size() && !Cancelled()) {
+        while (i < records_.size() && !PassCancelled()) {
             std::size_t end = i + 1;
             while (end < records_.size() && sameFile(records_[i], records_[end])) {
                 ++end;

@@ -3,25 +3,17 @@
 #include <algorithm>
 #include <memory>
 
-#include "diag/device/device_access.h"
 #include "diag/fs/duplicates/extent_work_file.h"
+#include "diag/fs/duplicates/pass_cancelled.h"
 #include "diag/fs/duplicates/tree_extents.h"
 #include "diag/services/debug_log.h"
 #include "diag/services/node_path.h"
 #include "diag/services/tracked_alloc.h"
+#include "diag/services/tracked_buffer.h"
 #include "diag/state/pane_hooks.h"
 
 namespace kel::diag {
 namespace {
-
-struct TrackedDeleter {
-    void operator()(void* block) const { TrackedFree(block, __FILE__, __LINE__); }
-};
-
-bool Cancelled() {
-    const CdDevice* device = CurrentDevice();
-    return device != nullptr && device->cancelled != 0;
-}
 
 void MarkOverlap(FileNode& a, FileNode& b, const ExtentEntry& record) {
     if (a.startBlock == -1 || b.startBlock == -1) {
@@ -38,8 +30,8 @@ void MarkOverlap(FileNode& a, FileNode& b, const ExtentEntry& record) {
 // The records of the track's tree, read back from the work file; false
 // when the pass is to end without a table.
 bool GatherExtents(TrackInfo& track, ExtentWorkFile::Records& records) {
-    std::unique_ptr<void, TrackedDeleter> buffer(TrackedAlloc(2048, __FILE__, __LINE__));
-    if (buffer == nullptr) {
+    const TrackedBuffer buffer(2048, __FILE__, __LINE__);
+    if (!buffer) {
         return false;
     }
     std::unique_ptr<ExtentWorkFile> workFile = ExtentWorkFile::Create();
@@ -49,13 +41,11 @@ bool GatherExtents(TrackInfo& track, ExtentWorkFile::Records& records) {
     if (logSwitches().debugMode) {
         DebugLog("Beginning file overlap process with file %s", workFile->name());
     }
-    const bool complete = CollectExtents(
-        *track.root, std::span<std::uint8_t, 2048>(static_cast<std::uint8_t*>(buffer.get()), 2048),
-        track.partitionStart,
-        [&workFile](const ExtentEntry& record) { return workFile->Append(record); });
-    buffer.reset();
+    const bool complete =
+        CollectExtents(*track.root, buffer.bytes().first<2048>(), track.partitionStart,
+                       [&workFile](const ExtentEntry& record) { return workFile->Append(record); });
     // A table that misses extents would hide overlaps; none is better.
-    if (!complete || Cancelled()) {
+    if (!complete || PassCancelled()) {
         return false;
     }
     return workFile->ReadAll(records);

@@ -4,15 +4,11 @@
 
 #include "diag/device/device_access.h"
 #include "diag/dialogs/progress_dialog.h"
+#include "diag/fs/duplicates/pass_cancelled.h"
 #include "diag/fs/udf/extended_file_entry.h"
 
 namespace kel::diag {
 namespace {
-
-bool Cancelled() {
-    const CdDevice* device = CurrentDevice();
-    return device != nullptr && device->cancelled != 0;
-}
 
 bool ReadFileEntry(const FileNode& entry, std::span<std::uint8_t, 2048> buffer) {
     CdDevice* device = CurrentDevice();
@@ -63,7 +59,7 @@ bool CollectExtents(FileNode& directory, std::span<std::uint8_t, 2048> buffer,
         if (entry == nullptr) {
             continue;
         }
-        if (Cancelled()) {
+        if (PassCancelled()) {
             return true;
         }
         AdvanceProgress();

@@ -92,10 +92,7 @@ public:
         : access_(access), track_(track), builder_(builder) {}
 
     void run() {
-        // A damaged header may claim more nodes than the catalog file holds;
-        // what lies past its end is not catalog.
-        const std::uint32_t nodes =
-            std::min(access_.header.totalNodes, access_.master.catalogBytes / access_.nodeSize);
+        const std::uint32_t nodes = TreeNodes(access_, access_.master.catalogBytes);
         if (access_.header.firstLeaf == 0 || access_.header.firstLeaf >= nodes) {
             ReportCatalogDamage(CatalogDamage::HeaderUnusable, track_, 0);
             return;
@@ -156,7 +153,7 @@ private:
         if (debugOn()) {
             DumpBlock(node.bytes, static_cast<int>(node.bytes.size()), "Catalog node");
         }
-        const LeafRecords leaf = CatalogLeafRecords(node);
+        LeafRecords leaf = CatalogLeafRecords(node);
         if (leaf.countDamaged) {
             ReportCatalogDamage(CatalogDamage::RecordCount, track_, n);
         }
@@ -170,12 +167,12 @@ private:
             firstLoss_ = lost_ == 0 ? n : firstLoss_;
             lost_ += leaf.lost;
         }
-        for (const std::size_t offset : leaf.offsets) {
-            builder_.Collect(*RecordAt(node, offset, leaf.recordsEnd));
+        counted_ += leaf.records.size();
+        for (CatalogRecord& record : leaf.records) {
+            builder_.Collect(std::move(record));
         }
-        counted_ += leaf.offsets.size();
-        for (const std::size_t offset : leaf.uncounted) {
-            uncounted_.emplace_back(n, *RecordAt(node, offset, leaf.recordsEnd));
+        for (CatalogRecord& record : leaf.uncounted) {
+            uncounted_.emplace_back(n, std::move(record));
         }
     }
 
@@ -270,6 +267,37 @@ std::optional<HfsNode> GetHfsNode(HfsAccess& access, std::uint32_t n) {
                     in.u8(node::kHeight), in.u16(node::kRecords)}};
 }
 
+bool TakeTreeHeader(HfsAccess& access, const HfsNode& node0) {
+    access.header = ParseCatalogHeader(BigEndianBytes(node0.bytes));
+    if (!UsableNodeSize(access.header.nodeSize, access.allocationBlockSize)) {
+        return false;
+    }
+    if (access.header.nodeSize != access.nodeSize) {
+        access.nodeSize = access.header.nodeSize;
+        access.cacheFirstNode.reset();
+    }
+    return true;
+}
+
+std::uint32_t TreeNodes(const HfsAccess& access, std::uint32_t fileBytes) {
+    // What lies past the file's end is not part of the tree.
+    return std::min(access.header.totalNodes, fileBytes / access.nodeSize);
+}
+
+void WalkLeafChain(HfsAccess& access, std::uint32_t fileBytes,
+                   const std::function<bool(const HfsNode&)>& visit) {
+    const std::uint32_t nodes = TreeNodes(access, fileBytes);
+    std::unordered_set<std::uint32_t> visited;
+    for (std::uint32_t n = access.header.firstLeaf;
+         n != 0 && n < nodes && visited.insert(n).second;) {
+        const std::optional<HfsNode> leaf = GetHfsNode(access, n);
+        if (!leaf || leaf->descriptor.kind != node::kLeafKind || visit(*leaf)) {
+            return;
+        }
+        n = leaf->descriptor.forwardLink;
+    }
+}
+
 bool CatalogHeaderFound(HfsAccess& access) {
     access.nodeSize = kBlockBytes;
     access.cacheFirstNode.reset();
@@ -287,17 +315,12 @@ void ReadHfsCatalog(HfsAccess& access, TrackInfo& track) {
     if (debugOn()) {
         DumpBlock(node0->bytes, static_cast<int>(node0->bytes.size()), "1st Catalog block");
     }
-    access.header = ParseCatalogHeader(BigEndianBytes(node0->bytes));
-    if (!UsableNodeSize(access.header.nodeSize, access.allocationBlockSize)) {
+    if (!TakeTreeHeader(access, *node0)) {
         if (debugOn()) {
             DebugLog("HFS: catalog node size %d is not usable", access.header.nodeSize);
         }
         ReportCatalogDamage(CatalogDamage::HeaderUnusable, track, 0);
         return;
-    }
-    if (access.header.nodeSize != access.nodeSize) {
-        access.nodeSize = access.header.nodeSize;
-        access.cacheFirstNode.reset();
     }
     HfsTreeBuilder builder(track, access.master.volumeName);
     LeafWalk(access, track, builder).run();

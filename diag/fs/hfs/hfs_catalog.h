@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -29,6 +30,22 @@ bool UsableNodeSize(std::uint32_t nodeSize, std::uint32_t allocationBlockSize);
 // record count that the table cannot hold sets `countDamaged`; the offsets
 // are then taken while they rise and stay below the table.
 std::vector<std::size_t> RecordOffsets(const HfsNode& node, bool& countDamaged);
+
+// Takes the header of a B-tree from its node 0 and moves the access to the
+// tree's own node size; false when that size does not tile the allocation
+// block, and the tree cannot be read.
+bool TakeTreeHeader(HfsAccess& access, const HfsNode& node0);
+
+// How many nodes the tree has: no more than its file of `fileBytes` holds,
+// whatever a damaged header claims.
+std::uint32_t TreeNodes(const HfsAccess& access, std::uint32_t fileBytes);
+
+// Calls `visit` with each leaf along the chain from the header's first leaf
+// for as long as the chain is sound: it ends at a link of 0 or past the
+// tree's nodes, at a leaf met before, and at a node that cannot be read or
+// is no leaf. `visit` gives true when it needs no further leaf.
+void WalkLeafChain(HfsAccess& access, std::uint32_t fileBytes,
+                   const std::function<bool(const HfsNode&)>& visit);
 
 // Whether node 0, read with a node size of 512 at the access's allocation
 // start, is the catalog's header node.

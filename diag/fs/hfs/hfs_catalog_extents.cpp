@@ -1,7 +1,6 @@
 #include "diag/fs/hfs/hfs_catalog_extents.h"
 
 #include <map>
-#include <unordered_set>
 
 #include "diag/fs/hfs/hfs_catalog.h"
 #include "diag/services/debug_log.h"
@@ -62,28 +61,14 @@ void AddOverflowCatalogExtents(HfsAccess& access) {
         return;
     }
     const std::optional<HfsNode> header = GetHfsNode(tree, 0);
-    if (!header) {
+    if (!header || !TakeTreeHeader(tree, *header)) {
         return;
     }
-    tree.header = ParseCatalogHeader(BigEndianBytes(header->bytes));
-    if (!UsableNodeSize(tree.header.nodeSize, tree.allocationBlockSize)) {
-        return;
-    }
-    tree.nodeSize = tree.header.nodeSize;
-    tree.cacheFirstNode.reset();
-    const std::uint32_t nodes =
-        std::min(tree.header.totalNodes, access.master.extentsFileBytes / tree.nodeSize);
     std::map<std::uint32_t, ExtentRecord> records;
-    std::unordered_set<std::uint32_t> visited;
-    for (std::uint32_t n = tree.header.firstLeaf;
-         n != 0 && n < nodes && visited.insert(n).second;) {
-        const std::optional<HfsNode> leaf = GetHfsNode(tree, n);
-        if (!leaf || leaf->descriptor.kind != node::kLeafKind) {
-            break;
-        }
-        CollectCatalogRecords(*leaf, records);
-        n = leaf->descriptor.forwardLink;
-    }
+    WalkLeafChain(tree, access.master.extentsFileBytes, [&records](const HfsNode& leaf) {
+        CollectCatalogRecords(leaf, records);
+        return false;
+    });
     // Each record goes on where the extents so far end; a gap leaves the
     // rest of the catalog unreachable.
     for (const auto& [start, record] : records) {

@@ -23,48 +23,8 @@ std::optional<std::size_t> DataLength(std::uint8_t type) {
     }
 }
 
-// A count too small, or cleared, hides records the node still lists: its
-// table goes on past the counted offsets, each further offset where the
-// record before it ends, as far as whole records follow back to back in
-// the catalog's order of parents. Gives the offsets of the records listed
-// so, none when the node's bytes do not bear that out. A record deleted
-// last from a sound node is listed so too.
-std::vector<std::size_t> UncountedOffsets(const HfsNode& node,
-                                          const std::vector<std::size_t>& counted) {
-    const std::size_t size = node.bytes.size();
-    const BigEndianBytes table(node.bytes);
-    const auto entryAt = [&](std::size_t i) { return size - 2 * (i + 1); };
-    std::size_t i = counted.size();
-    if (entryAt(i) < node::kDescriptorBytes) {
-        return {};
-    }
-    std::size_t end = table.u16(entryAt(i));
-    std::uint32_t parent = 0;
-    if (!counted.empty()) {
-        const std::optional<CatalogRecord> last = RecordAt(node, counted.back(), entryAt(i));
-        if (!last || counted.back() + last->whole.size() != end) {
-            return {};
-        }
-        parent = last->parentId;
-    } else if (end != node::kDescriptorBytes) {
-        return {};
-    }
-    std::vector<std::size_t> hidden;
-    for (++i; entryAt(i) >= node::kDescriptorBytes; ++i) {
-        const std::optional<CatalogRecord> record = RecordAt(node, end, entryAt(i));
-        if (!record || record->parentId < parent ||
-            table.u16(entryAt(i)) != end + record->whole.size()) {
-            break;
-        }
-        hidden.push_back(end);
-        end += record->whole.size();
-        parent = record->parentId;
-    }
-    return hidden;
-}
-
-}  // namespace
-
+// The catalog record at `offset`, split into key and data; nothing when no
+// whole directory, file or thread record lies there before `recordsEnd`.
 std::optional<CatalogRecord> RecordAt(const HfsNode& node, std::size_t offset,
                                       std::size_t recordsEnd) {
     if (offset < node::kDescriptorBytes || offset >= recordsEnd || offset % 2 != 0) {
@@ -96,54 +56,90 @@ std::optional<CatalogRecord> RecordAt(const HfsNode& node, std::size_t offset,
         std::vector<std::uint8_t>(kept.begin(), kept.end()), dataAt};
 }
 
+// A count too small, or cleared, hides records the node still lists: its
+// table goes on past the counted records, each further offset where the
+// record before it ends, as far as whole records follow back to back in
+// the catalog's order of parents. Gives the records listed so, none when
+// the node's bytes do not bear that out. A record deleted last from a
+// sound node is listed so too.
+std::vector<CatalogRecord> UncountedRecords(const HfsNode& node,
+                                            const std::vector<CatalogRecord>& counted,
+                                            std::size_t countedEnd) {
+    const std::size_t size = node.bytes.size();
+    const BigEndianBytes table(node.bytes);
+    const auto entryAt = [&](std::size_t i) { return size - 2 * (i + 1); };
+    std::size_t i = counted.size();
+    // The first entry past the count names where the counted records end,
+    // or where the descriptor ends when the node counts none.
+    if (entryAt(i) < node::kDescriptorBytes || table.u16(entryAt(i)) != countedEnd) {
+        return {};
+    }
+    std::size_t end = countedEnd;
+    std::uint32_t parent = counted.empty() ? 0 : counted.back().parentId;
+    std::vector<CatalogRecord> hidden;
+    for (++i; entryAt(i) >= node::kDescriptorBytes; ++i) {
+        std::optional<CatalogRecord> record = RecordAt(node, end, entryAt(i));
+        if (!record || record->parentId < parent ||
+            table.u16(entryAt(i)) != end + record->whole.size()) {
+            break;
+        }
+        end += record->whole.size();
+        parent = record->parentId;
+        hidden.push_back(std::move(*record));
+    }
+    return hidden;
+}
+
+}  // namespace
+
 LeafRecords CatalogLeafRecords(const HfsNode& node) {
     LeafRecords leaf;
     const std::vector<std::size_t> table = RecordOffsets(node, leaf.countDamaged);
-    leaf.recordsEnd = node.bytes.size() - 2 * table.size();
+    const std::size_t recordsEnd = node.bytes.size() - 2 * table.size();
     // A table offset is taken when a whole record begins there, past the
     // record before it: an offset that goes back would read a record, or
-    // part of one, a second time.
+    // part of one, a second time. Gives where the last record taken ends.
     const auto takeFromTable = [&](std::size_t from) {
         for (const std::size_t offset : table) {
-            if (leaf.offsets.size() == table.size()) {
+            if (leaf.records.size() == table.size()) {
                 break;
             }
             if (offset < from) {
                 continue;
             }
-            if (const std::optional<CatalogRecord> record =
-                    RecordAt(node, offset, leaf.recordsEnd)) {
-                leaf.offsets.push_back(offset);
+            if (std::optional<CatalogRecord> record = RecordAt(node, offset, recordsEnd)) {
                 from = offset + record->whole.size();
+                leaf.records.push_back(std::move(*record));
             }
         }
+        return from;
     };
-    takeFromTable(node::kDescriptorBytes);
-    if (leaf.offsets.size() == table.size()) {
+    const std::size_t countedEnd = takeFromTable(node::kDescriptorBytes);
+    if (leaf.records.size() == table.size()) {
         if (!leaf.countDamaged) {
-            leaf.uncounted = UncountedOffsets(node, leaf.offsets);
+            leaf.uncounted = UncountedRecords(node, leaf.records, countedEnd);
         }
         return leaf;
     }
     // Walk the records from the first on, as far as they read whole, then
     // take what the table still names beyond; never more records than the
     // node counts, for its free space may hold records deleted long ago.
-    leaf.offsets.clear();
+    leaf.records.clear();
     std::size_t at = node::kDescriptorBytes;
-    while (leaf.offsets.size() < table.size()) {
-        const std::optional<CatalogRecord> record = RecordAt(node, at, leaf.recordsEnd);
+    while (leaf.records.size() < table.size()) {
+        std::optional<CatalogRecord> record = RecordAt(node, at, recordsEnd);
         if (!record) {
             break;
         }
         leaf.tableDamaged =
             leaf.tableDamaged || std::find(table.begin(), table.end(), at) == table.end();
-        leaf.offsets.push_back(at);
         at += record->whole.size();
+        leaf.records.push_back(std::move(*record));
     }
     takeFromTable(at);
     // Without a count, the table's last rising offset is where the free
     // space begins, which names no record.
-    leaf.lost = leaf.countDamaged ? 0 : table.size() - leaf.offsets.size();
+    leaf.lost = leaf.countDamaged ? 0 : table.size() - leaf.records.size();
     return leaf;
 }
 

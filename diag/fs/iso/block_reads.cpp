@@ -1,7 +1,6 @@
 #include <limits>
 
 #include "diag/fs/iso/iso_scan.h"
-#include "diag/services/tracked_alloc.h"
 
 namespace kel::diag {
 
@@ -12,14 +11,6 @@ bool ReadBlock(CdDevice& device, std::int64_t block, std::span<std::uint8_t> buf
         return false;
     }
     return device.ReadSectors(static_cast<std::uint32_t>(block), buffer.first(iso::kBlockSize), 1);
-}
-
-TrackedBuffer::TrackedBuffer(std::int32_t size, const char* module, int line)
-    : data_(static_cast<std::uint8_t*>(TrackedAlloc(size, module, line))),
-      size_(data_ != nullptr ? static_cast<std::size_t>(size) : 0) {}
-
-TrackedBuffer::~TrackedBuffer() {
-    TrackedFree(data_, __FILE__, __LINE__);
 }
 
 }  // namespace kel::diag

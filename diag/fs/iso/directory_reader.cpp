@@ -189,7 +189,7 @@ FileNode* DirectoryWalk::read(std::int64_t firstBlock, std::uint32_t size) {
     if (!buffer) {
         return nullptr;
     }
-    const std::span<std::uint8_t> data = buffer.span();
+    const std::span<std::uint8_t> data = buffer.bytes();
     // A directory recorded with no size still has its first block, and in
     // it a . record that gives the size.
     blocks = std::max<std::int64_t>(blocks, 1);

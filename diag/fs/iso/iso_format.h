@@ -84,8 +84,14 @@ inline constexpr std::size_t kVolumeSpaceSize = 88;
 inline constexpr std::size_t kRootRecord = 180;
 }  // namespace hsg
 
+// The standard identifier that every descriptor of the set carries after
+// its type byte, whatever its type and version (8.1.2).
+inline bool HasStandardIdentifier(Bytes block) {
+    return Matches(block, 1, "CD001");
+}
+
 inline bool IsDescriptor(Bytes block, std::uint8_t type) {
-    return Byte(block, 0) == type && Matches(block, 1, "CD001") && Byte(block, 6) == 1;
+    return Byte(block, 0) == type && HasStandardIdentifier(block) && Byte(block, 6) == 1;
 }
 
 inline bool IsHighSierraDescriptor(Bytes block) {

@@ -15,6 +15,7 @@
 #include "diag/model/file_node.h"
 #include "diag/model/track_info.h"
 #include "diag/services/debug_log.h"
+#include "diag/services/tracked_buffer.h"
 #include "diag/state/options.h"
 
 namespace kel::diag {
@@ -79,26 +80,6 @@ void IsoLog(std::string_view format, const Args&... args) {
 // One block through the drive; false for a block number the drive cannot be
 // asked for, as for a read error.
 bool ReadBlock(CdDevice& device, std::int64_t block, std::span<std::uint8_t> buffer);
-
-// A working buffer from the tracked allocator, freed on leaving the scope;
-// empty (and already reported) when memory ran out.
-class TrackedBuffer {
-public:
-    TrackedBuffer(std::int32_t size, const char* module, int line);
-    ~TrackedBuffer();
-    TrackedBuffer(const TrackedBuffer&) = delete;
-    TrackedBuffer& operator=(const TrackedBuffer&) = delete;
-
-    explicit operator bool() const { return data_ != nullptr; }
-    std::span<std::uint8_t> span() const { return {data_, size_}; }
-    std::span<std::uint8_t> block(std::size_t index) const {
-        return span().subspan(index * iso::kBlockSize, iso::kBlockSize);
-    }
-
-private:
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-};
 
 // The end of the volume that a descriptor describes: the track's end when
 // another track follows, else its start plus the descriptor's size (at most

@@ -22,7 +22,7 @@ void FindPathTableShift(IsoScan& scan, std::uint32_t pathTableBlock, std::uint32
     if (!buffer) {
         return;
     }
-    const std::span<std::uint8_t> data = buffer.span();
+    const std::span<std::uint8_t> data = buffer.bytes();
     if (!ReadBlock(scan.device, rootBlock, data) || iso::IsDotRecord(data)) {
         return;
     }

@@ -18,9 +18,9 @@ void ExtendVolumeOverTracks(IsoScan& scan, iso::Bytes descriptor) {
         }
         scan.device.quiet = 1;
         const bool read = ReadBlock(scan.device, std::int64_t{track->start} + iso::kDescriptorBlock,
-                                    buffer.span());
+                                    buffer.bytes());
         scan.device.quiet = 0;
-        if (!read || iso::IsDescriptor(buffer.span(), iso::descriptor::kPrimary)) {
+        if (!read || iso::IsDescriptor(buffer.bytes(), iso::descriptor::kPrimary)) {
             return;
         }
         track->flags |= track_flags::kContinuation;

@@ -67,8 +67,8 @@ bool ReadTrackFileSystem(TrackInfo& track) {
     if (!buffer) {
         return false;
     }
-    const std::span<std::uint8_t> descriptor = buffer.block(0);
-    const std::span<std::uint8_t> second = buffer.block(1);
+    const std::span<std::uint8_t> descriptor = buffer.bytes().first(iso::kBlockSize);
+    const std::span<std::uint8_t> second = buffer.bytes().subspan(iso::kBlockSize);
     const bool ignoreJoliet = Options().ignoreJoliet != 0;
 
     if (isPacketWritten(track) && !ignoreJoliet && readUdf(track, descriptor)) {

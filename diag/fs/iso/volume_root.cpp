@@ -67,7 +67,7 @@ bool ProbeOffsetImage(IsoScan& scan, std::uint32_t rootBlock) {
     if (!buffer) {
         return false;
     }
-    const std::span<std::uint8_t> data = buffer.span();
+    const std::span<std::uint8_t> data = buffer.bytes();
     const std::int64_t block = std::int64_t{rootBlock} + scan.track.start;
     if (!ReadBlock(scan.device, block, data)) {
         return false;

@@ -8,6 +8,7 @@
 #include "diag/fs/udf/used_block_bitmap.h"
 #include "diag/services/debug_log.h"
 #include "diag/services/node_path.h"
+#include "diag/services/tracked_buffer.h"
 #include "diag/state/program_flags.h"
 
 namespace kel::diag {
@@ -112,7 +113,7 @@ FileNode* ReadUdfDirectory(FileNode& directory, std::span<const std::uint8_t> fi
         length = kMaxDirectoryBytes;
     }
     TrackedBuffer data(std::size_t{length} + kBlockSizeBytes, __FILE__, __LINE__);
-    if (data.empty()) {
+    if (!data) {
         return nullptr;
     }
     const std::span<std::uint8_t> bytes = data.bytes();

@@ -15,6 +15,7 @@
 #include "diag/services/debug_log.h"
 #include "diag/services/messages.h"
 #include "diag/services/node_path.h"
+#include "diag/services/tracked_buffer.h"
 
 namespace kel::diag {
 namespace udf {
@@ -75,7 +76,7 @@ bool Expand(AccessRecord& record, const FileNode& node, const AllocationDescript
         {std::size_t{descriptor.length} + compressed,
          std::size_t{blocks} * kBlockSizeBytes + descriptor.length, kCompressedMinimum});
     TrackedBuffer buffer(size, __FILE__, __LINE__);
-    if (buffer.empty() ||
+    if (!buffer ||
         !ReadBlocks(ExtentBlock(node, descriptor, record.type), buffer.bytes(), blocks)) {
         return false;
     }

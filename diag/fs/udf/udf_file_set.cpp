@@ -1,25 +1,19 @@
-#include <cstring>
-
 #include "diag/dialogs/progress_dialog.h"
+#include "diag/fs/iso/iso_format.h"
 #include "diag/fs/udf/udf_layout.h"
 #include "diag/fs/udf/udf_state.h"
 #include "diag/services/debug_log.h"
 
 namespace kel::diag::udf {
-namespace {
-
-bool IsIsoDescriptor(std::span<const std::uint8_t> block, std::uint8_t type) {
-    return block[0] == type && std::memcmp(block.data() + 1, "CD001", 5) == 0 && block[6] == 1;
-}
-
-}  // namespace
 
 bool IsIsoBridge(const TrackInfo& track, std::span<std::uint8_t, 2048> buffer) {
-    if (!ReadBlocks(track.start + 16, buffer) || !IsIsoDescriptor(buffer, 1)) {
+    const std::int32_t primary = track.start + iso::kDescriptorBlock;
+    if (!ReadBlocks(primary, buffer) || !iso::IsDescriptor(buffer, iso::descriptor::kPrimary)) {
         return false;
     }
-    return ReadBlocks(track.start + 17, buffer) && IsIsoDescriptor(buffer, 2) &&
-           buffer[88] == '%' && buffer[89] == '/';
+    return ReadBlocks(primary + 1, buffer) &&
+           iso::IsDescriptor(buffer, iso::descriptor::kSupplementary) &&
+           iso::Matches(buffer, iso::descriptor::kEscapeSequences, "%/");
 }
 
 std::int32_t FindFileSetDescriptor(std::int32_t from, std::int32_t to,

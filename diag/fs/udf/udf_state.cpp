@@ -1,6 +1,5 @@
 #include "diag/fs/udf/udf_state.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -9,7 +8,6 @@
 #include "diag/fs/readers.h"
 #include "diag/fs/udf/extended_file_entry.h"
 #include "diag/services/debug_log.h"
-#include "diag/services/tracked_alloc.h"
 #include "diag/state/program_flags.h"
 
 namespace kel::diag::udf {
@@ -96,23 +94,6 @@ TrackInfo& FirstTrack(TrackInfo& track) {
         first = first->prev;
     }
     return *first;
-}
-
-TrackedBuffer::TrackedBuffer(std::size_t size, const char* module, int line) {
-    if (size > static_cast<std::size_t>(INT32_MAX)) {
-        return;
-    }
-    data_ = static_cast<std::uint8_t*>(TrackedAlloc(static_cast<std::int32_t>(size), module, line));
-    if (data_ != nullptr) {
-        size_ = size;
-        std::fill_n(data_, size, std::uint8_t{0});
-    }
-}
-
-TrackedBuffer::~TrackedBuffer() {
-    if (data_ != nullptr) {
-        TrackedFree(data_, __FILE__, __LINE__);
-    }
 }
 
 void FreeTreeKeepingTable(FileNode* first) {

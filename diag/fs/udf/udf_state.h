@@ -119,21 +119,6 @@ bool IsIsoBridge(const TrackInfo& track, std::span<std::uint8_t, 2048> buffer);
 std::int32_t FindFileSetDescriptor(std::int32_t from, std::int32_t to,
                                    std::span<std::uint8_t, 2048> buffer);
 
-// A working buffer from the tracked allocator; empty after message 111.
-class TrackedBuffer {
-public:
-    TrackedBuffer(std::size_t size, const char* module, int line);
-    ~TrackedBuffer();
-    TrackedBuffer(const TrackedBuffer&) = delete;
-    TrackedBuffer& operator=(const TrackedBuffer&) = delete;
-    std::span<std::uint8_t> bytes() const { return {data_, size_}; }
-    bool empty() const { return data_ == nullptr; }
-
-private:
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-};
-
 // Frees the nodes below `first` without touching the map table, which the
 // reading still needs.
 void FreeTreeKeepingTable(FileNode* first);

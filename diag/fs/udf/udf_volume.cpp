@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "diag/fs/iso/iso_format.h"
 #include "diag/fs/readers.h"
 #include "diag/fs/udf/udf_layout.h"
 #include "diag/fs/udf/udf_reader.h"
@@ -148,7 +149,7 @@ private:
             if (id == "NSR02" || id == "NSR03") {
                 return false;
             }
-            if (block == first && id != "CD001") {
+            if (block == first && !iso::HasStandardIdentifier(buffer_)) {
                 return false;
             }
         }

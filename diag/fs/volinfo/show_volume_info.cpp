@@ -7,6 +7,7 @@
 
 #include "diag/device/device_access.h"
 #include "diag/fs/hfs/hfs_summary.h"
+#include "diag/fs/iso/iso_format.h"
 #include "diag/fs/volinfo/hfs_summary_block.h"
 #include "diag/fs/volinfo/volume_fields.h"
 #include "diag/fs/volinfo/volume_info_dialog.h"
@@ -17,8 +18,6 @@ namespace kel::diag {
 
 namespace {
 
-constexpr std::int32_t kDescriptorBlock = 16;
-
 bool Holds(std::span<const std::uint8_t> block, std::size_t at, std::string_view bytes) {
     return std::memcmp(block.data() + at, bytes.data(), bytes.size()) == 0;
 }
@@ -26,7 +25,7 @@ bool Holds(std::span<const std::uint8_t> block, std::size_t at, std::string_view
 // The field table for a volume descriptor block; empty when the block is
 // none of the kinds shown.
 std::span<const VolumeField> FieldsFor(std::span<const std::uint8_t, 2048> block) {
-    if (Holds(block, 0, std::string_view("\1CD001\1", 7))) {
+    if (iso::IsDescriptor(block, iso::descriptor::kPrimary)) {
         return IsoVolumeFields();
     }
     if (Holds(block, 8, "\1CDROM")) {
@@ -70,12 +69,12 @@ void ShowVolumeInfo(const TrackInfo* track,
     CdDevice* device = CurrentDevice();
     std::array<std::uint8_t, 2048> block{};
     if (device == nullptr || track->start < 0 ||
-        !device->ReadSectors(static_cast<std::uint32_t>(track->start + kDescriptorBlock), block,
-                             1)) {
+        !device->ReadSectors(static_cast<std::uint32_t>(track->start + iso::kDescriptorBlock),
+                             block, 1)) {
         return;
     }
     if (logSwitches().debugMode) {
-        DumpSector(block, track->start + kDescriptorBlock, "Volume:PVD");
+        DumpSector(block, track->start + iso::kDescriptorBlock, "Volume:PVD");
     }
     const std::span<const VolumeField> fields = FieldsFor(block);
     if (fields.empty()) {

@@ -1,9 +1,12 @@
 #include "diag/services/tracked_alloc.h"
+#include "diag/services/tracked_buffer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 
 #include "log_file_fixture.h"
 
@@ -78,6 +81,36 @@ TEST_F(TrackedAllocTest, AZeroSizeGivesABlock) {
     EXPECT_NE(block, nullptr);
     TrackedFree(block, "z.cpp", 2);
     EXPECT_EQ(failuresReported, 0);
+}
+
+// The readers take sizes from the disc: one the allocator cannot be asked
+// for must not wrap round to a small block, and what a block read leaves
+// unfilled must read as zeros, not as the last user's data.
+TEST_F(TrackedAllocTest, ABufferIsClearedGivenBackAndRefusedPastTheAllocatorsReach) {
+    {
+        void* stale = TrackedAlloc(4096, "old.cpp", 1);
+        ASSERT_NE(stale, nullptr);
+        std::memset(stale, 0xA5, 4096);
+        TrackedFree(stale, "old.cpp", 2);
+    }
+    logSwitches().allocationTracing = true;
+    {
+        const TrackedBuffer buffer(4096, "reader.cpp", 5);
+        ASSERT_TRUE(buffer);
+        ASSERT_EQ(buffer.bytes().size(), 4096u);
+        EXPECT_TRUE(std::all_of(buffer.bytes().begin(), buffer.bytes().end(),
+                                [](std::uint8_t b) { return b == 0; }));
+    }
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Allocating memory: 4096 bytes from line 5 in reader.cpp");
+    EXPECT_EQ(lines[2].substr(0, 17), "Freeing memory at");
+
+    const std::size_t beyond = std::size_t{std::numeric_limits<std::uint32_t>::max()} + 2048;
+    const TrackedBuffer refused(beyond, "reader.cpp", 9);
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(refused.bytes().empty());
+    EXPECT_EQ(logLines().size(), 3u);
 }
 
 }  // namespace

@@ -160,6 +160,15 @@ TEST_F(HfsReader, CatalogInSeveralExtentsIsReadWhole) {
     EXPECT_NE(Child(folder, "File39"), nullptr);
     EXPECT_TRUE(messages_.empty());
 
+    // An overflow leaf that links back to itself is read once.
+    Build();
+    PutBig32(image_, builder_.overflowLeafOffset(), 1);
+    FreeFileTree(track_.root);
+    track_.root = nullptr;
+    ASSERT_TRUE(Read());
+    EXPECT_NE(Child(Child(track_.root, "Folder"), "File39"), nullptr);
+    EXPECT_TRUE(messages_.empty());
+
     // An overflow record that is not the catalog's leaves its nodes
     // unreachable: the reading says so and keeps what it reached.
     Build();
