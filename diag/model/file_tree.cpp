@@ -24,12 +24,12 @@ void (*treeReleaseHook)() = nullptr;
 // Set by the scan's thread, read by whichever thread fills.
 std::atomic<bool (*)()> treeFillStop{nullptr};
 
-bool fillStopped() {
+}  // namespace
+
+bool TreeFillStopped() {
     bool (*stop)() = treeFillStop.load();
     return stop != nullptr && stop();
 }
-
-}  // namespace
 
 void SetTreeReleaseHook(void (*hook)()) {
     treeReleaseHook = hook;
@@ -81,7 +81,7 @@ void AddDirectoryToTree(FileNode& directory) {
     InsertTreeNode(directory);
     for (FileNode* child = directory.firstChild; child != nullptr; child = child->next) {
         if (IsDirectory(*child) && !IsDotEntry(*child)) {
-            if (fillStopped()) {
+            if (TreeFillStopped()) {
                 return;
             }
             AddDirectoryToTree(*child);

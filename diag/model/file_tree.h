@@ -21,6 +21,9 @@ void AddDirectoryToTree(FileNode& directory);
 // run: a disc of many thousand folders fills for long, and its Cancel or a
 // close of the window must not wait for that.
 void SetTreeFillStop(bool (*stop)());
+// Whether the fill stop set says to end: for the readers that fill a tree
+// their own way.
+bool TreeFillStopped();
 
 // What FreeFileTree runs before it frees a tree: the UDF reader's nodes are
 // read through its map table, which goes with them. The reader installs it.

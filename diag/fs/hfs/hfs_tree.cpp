@@ -7,6 +7,7 @@
 #include "diag/fs/hfs/hfs_damage.h"
 #include "diag/fs/hfs/hfs_date.h"
 #include "diag/fs/readers.h"
+#include "diag/model/file_tree.h"
 #include "diag/services/debug_log.h"
 #include "diag/services/messages.h"
 #include "diag/state/pane_hooks.h"
@@ -198,6 +199,11 @@ void AddHfsDirectoryToTree(FileNode& directory) {
     while (!pending.empty()) {
         FileNode* at = pending.back();
         pending.pop_back();
+        // Parents go in before their children, so a stop leaves each item
+        // filled below its parent's.
+        if (at != &directory && TreeFillStopped()) {
+            return;
+        }
         InsertTreeNode(*at);
         std::vector<FileNode*> subdirectories;
         for (FileNode* child = at->firstChild; child != nullptr; child = child->next) {

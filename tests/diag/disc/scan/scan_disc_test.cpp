@@ -306,49 +306,67 @@ TEST_F(EmulatedScan, CancelStopsBeforeTheNextTrackAndSkipsTheGuide) {
 // A disc of many folders takes long to fill into the tree pane: Cancel, or a
 // close of the window, during the fill ends it there. A cancel keeps the
 // whole tree read and the items filled so far, each below its parent's; a
-// close lets the list go.
+// close lets the list go. The HFS side of a hybrid fills by its own walk.
 TEST_F(EmulatedScan, CancelOrCloseDuringTheTreeFillEndsTheFill) {
     constexpr int kFolders = 300;
-    std::string recipe = "[disc]\nname = folders\n[data]\nvolume-id = FOLDERS\n";
-    for (int i = 0; i < kFolders; ++i) {
-        recipe += "dir = D" + std::to_string(i) + "\n";
-    }
-    ASSERT_NO_FATAL_FAILURE(insert(recipe));
-    for (const bool close : {false, true}) {
-        SCOPED_TRACE(close ? "close" : "cancel");
-        inserted_.clear();
-        messages_.clear();
-        onInsert_ = [close](FileNode&) {
-            if (close) {
-                CloseRequested() = true;
-            } else {
-                pressProgressCancel();
-            }
+    struct Case {
+        const char* filesystem;
+        bool hfs;  // the stop comes during the HFS twin's fill
+    };
+    for (const Case& c : {Case{"iso9660", false}, Case{"iso-hfs", true}}) {
+        std::string recipe = "[disc]\nname = folders\n[data]\nvolume-id = FOLDERS\nfilesystem = ";
+        recipe += std::string(c.filesystem) + "\n";
+        for (int i = 0; i < kFolders; ++i) {
+            // A file in each: the image writer fails on so many empty HFS folders.
+            recipe += "file = D" + std::to_string(i) + "/A.TXT text=a\n";
+        }
+        ASSERT_NO_FATAL_FAILURE(insert(recipe));
+        // The HFS twin of the disc's one track is linked in after its fill.
+        const auto filledHere = [&c](const FileNode& node) {
+            return !c.hfs || node.track != Tracks().first;
         };
-        scan();
-        CloseRequested() = false;
+        for (const bool close : {false, true}) {
+            SCOPED_TRACE(std::string(c.filesystem) + (close ? ", close" : ", cancel"));
+            inserted_.clear();
+            messages_.clear();
+            onInsert_ = [close, &filledHere](FileNode& node) {
+                if (!filledHere(node)) {
+                    return;
+                }
+                if (close) {
+                    CloseRequested() = true;
+                } else {
+                    pressProgressCancel();
+                }
+            };
+            scan();
+            CloseRequested() = false;
 
-        EXPECT_FALSE(BusyFlag());
-        EXPECT_FALSE(ProgressDialogExists());
-        EXPECT_TRUE(faults_.empty());
-        EXPECT_EQ(messageText(254), "") << "no guide after a stopped scan";
-        EXPECT_GE(inserted_.size(), 1u);
-        EXPECT_LT(inserted_.size(), std::size_t{kFolders} + 1) << "the fill ran to its end";
-        if (close) {
-            EXPECT_EQ(Tracks().first, nullptr) << "the nodes filled are gone with the list";
-            continue;
-        }
-        ASSERT_NE(Tracks().first, nullptr);
-        const FileNode* root = Tracks().first->root;
-        ASSERT_NE(root, nullptr);
-        int folders = 0;
-        for (const FileNode* c = root->firstChild; c != nullptr; c = c->next) {
-            folders += IsDirectory(*c) && !IsDotEntry(*c) ? 1 : 0;
-        }
-        EXPECT_EQ(folders, kFolders) << "the tree read is kept whole";
-        ASSERT_EQ(inserted_.front(), root);
-        for (const FileNode* node : inserted_) {
-            EXPECT_TRUE(node == root || node->parent == root) << node->name;
+            EXPECT_FALSE(BusyFlag());
+            EXPECT_FALSE(ProgressDialogExists());
+            EXPECT_TRUE(faults_.empty());
+            EXPECT_EQ(messageText(254), "") << "no guide after a stopped scan";
+            if (close) {
+                EXPECT_EQ(Tracks().first, nullptr) << "the nodes filled are gone with the list";
+                continue;
+            }
+            std::vector<const FileNode*> filled;
+            for (const FileNode* node : inserted_) {
+                if (filledHere(*node)) {
+                    filled.push_back(node);
+                }
+            }
+            ASSERT_GE(filled.size(), 1u);
+            EXPECT_LT(filled.size(), std::size_t{kFolders} + 1) << "the fill ran to its end";
+            const FileNode* root = filled.front();
+            int folders = 0;
+            for (const FileNode* child = root->firstChild; child != nullptr; child = child->next) {
+                folders += IsDirectory(*child) && !IsDotEntry(*child) ? 1 : 0;
+            }
+            EXPECT_EQ(folders, kFolders) << "the tree read is kept whole";
+            for (const FileNode* node : filled) {
+                EXPECT_TRUE(node == root || node->parent == root) << node->name;
+            }
         }
     }
 }
