@@ -73,8 +73,14 @@ std::vector<LbaSpan> AudioSpans(std::span<const frontend::CdTrackRecord> tracks)
         if (tracks[k].DataTrack) {
             continue;
         }
+        // Its pregap is audio as well, silence the recorder wrote: the first
+        // track's from the disc's first block on, a later one's from the end
+        // of the track before it. A track opening a later session has its
+        // pregap between the sessions, where nothing is read.
         std::int32_t from = tracks[k].StartLba;
-        if (k > 0 && !endsSession(tracks[k - 1], tracks[k])) {
+        if (k == 0) {
+            from = std::min<std::int32_t>(from, 0);
+        } else if (!endsSession(tracks[k - 1], tracks[k])) {
             from = std::min<std::int32_t>(from, tracks[k - 1].EndLba);
         }
         const std::int32_t to = tracks[k].EndLba;

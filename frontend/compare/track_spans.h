@@ -29,8 +29,9 @@ std::vector<LbaSpan> SessionGaps(std::span<const frontend::CdTrackRecord> tracks
 std::vector<LbaSpan> UnreadableSpans(std::span<const frontend::CdTrackRecord> tracks,
                                      std::span<const std::int32_t> writtenEnds);
 
-// The blocks of the audio tracks, each with the pregap before it when it is
-// not the first of its session; in order.
+// The blocks of the audio tracks, each with its pregap: from block 0 for the
+// first track, from the end of the track before it for a later one, none for
+// a track opening a later session; in order.
 std::vector<LbaSpan> AudioSpans(std::span<const frontend::CdTrackRecord> tracks);
 
 // Whether `lba` lies in one of the ordered `spans`.

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace kel::compare {
 
 bool operator==(const LbaSpan& a, const LbaSpan& b) {
     return a.from == b.from && a.to == b.to;
+}
+
+void PrintTo(const LbaSpan& span, std::ostream* out) {
+    *out << "[" << span.from << ", " << span.to << ")";
 }
 
 namespace {
@@ -40,14 +45,26 @@ struct SpansCase {
 TEST(TrackSpans, GapsBetweenSessionsAndAudioWithItsPregaps) {
     const std::vector<SpansCase> cases{
         {"audio", {{0, 1350, false}, {1500, 4000, false}}, {}, {{0, 1350}, {1350, 4000}}},
+        {"audio from 150: the first track's pregap from block 0 is audio",
+         {{150, 1500, false}, {1500, 4000, false}},
+         {},
+         {{0, 1500}, {1500, 4000}}},
         {"mixed mode: the audio's pregap follows the data track's end",
          {{0, 5000, true}, {5150, 9000, false}},
+         {},
+         {{5000, 9000}}},
+        {"mixed mode from 150: the data track's pregap stays data",
+         {{150, 5000, true}, {5150, 9000, false}},
          {},
          {{5000, 9000}}},
         {"CD Extra: the data session's pregap lies in the gap",
          {{0, 1350, false}, {1500, 4500, false}, {15900, 20000, true}},
          {{4500, 15900}},
          {{0, 1350}, {1350, 4500}}},
+        {"CD Extra from 150",
+         {{150, 1500, false}, {1500, 4500, false}, {15900, 20000, true}},
+         {{4500, 15900}},
+         {{0, 1500}, {1500, 4500}}},
         {"three data sessions",
          {{0, 300, true}, {11700, 12000, true}, {18900, 19500, true}},
          {{300, 11700}, {12000, 18900}},
