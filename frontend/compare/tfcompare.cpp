@@ -249,17 +249,15 @@ void TFcompare::enable(QLabel& image, int device, int side) {
         client_._Send(kGroupDisc, kSubGet, kDiscVolumeInfo & 0xFF);
         size = KelCdData.TocLeadOut;
         if (side == 0) {
-            const auto tracks = std::span(KelCdData.TrackTable)
-                                    .first(std::min<std::size_t>(KelCdData.TocTrackCount,
-                                                                 KelCdData.TrackTable.size()));
-            masterTracks_.assign(tracks.begin(), tracks.end());
-            masterWrittenEnds_.assign(
-                KelCdData.TrackWrittenEnd.begin(),
-                KelCdData.TrackWrittenEnd.begin() + static_cast<std::ptrdiff_t>(tracks.size()));
+            const std::size_t count =
+                std::min<std::size_t>(KelCdData.TocTrackCount, KelCdData.TrackTable.size());
+            masterTracks_.clear();
+            for (std::size_t k = 0; k < count; ++k) {
+                masterTracks_.push_back({KelCdData.TrackTable[k], KelCdData.TrackWrittenEnd[k]});
+            }
         }
     } else if (side == 0) {
         masterTracks_.clear();
-        masterWrittenEnds_.clear();
     }
     settings_.Sides[at].Size = size;
     const QString label = known ? QString::fromStdString(disc.VolumeLabel) : QString();
@@ -472,7 +470,7 @@ void TFcompare::_comparecds() {
     if (!checksize() || !valuesetup()) {
         return;
     }
-    data_.Gaps = UnreadableSpans(masterTracks_, masterWrittenEnds_);
+    data_.Gaps = UnreadableSpans(masterTracks_);
     data_.Audio = AudioSpans(masterTracks_);
     data_.CurrentLba = data_.StartLba;
     data_.StartTime = QDateTime::currentDateTime();

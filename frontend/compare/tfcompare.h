@@ -138,8 +138,7 @@ private:
     // (no disc, or a disc without a track); empty when it has tracks.
     std::array<QString, 2> noTracks_;
     // The master's tracks, from its table of contents.
-    std::vector<frontend::CdTrackRecord> masterTracks_;
-    std::vector<std::int32_t> masterWrittenEnds_;
+    std::vector<CompareTrack> masterTracks_;
     QTimer Tmedia;
     QTimer testkel16;
     QLabel statusText_;

@@ -17,7 +17,7 @@ bool endsSession(const frontend::CdTrackRecord& track, const frontend::CdTrackRe
 
 }  // namespace
 
-std::vector<LbaSpan> SessionGaps(std::span<const frontend::CdTrackRecord> tracks) {
+std::vector<LbaSpan> SessionGaps(std::span<const CompareTrack> tracks) {
     std::vector<LbaSpan> gaps;
     for (std::size_t k = 0; k + 1 < tracks.size(); ++k) {
         if (endsSession(tracks[k], tracks[k + 1])) {
@@ -27,11 +27,10 @@ std::vector<LbaSpan> SessionGaps(std::span<const frontend::CdTrackRecord> tracks
     return gaps;
 }
 
-std::vector<LbaSpan> UnreadableSpans(std::span<const frontend::CdTrackRecord> tracks,
-                                     std::span<const std::int32_t> writtenEnds) {
+std::vector<LbaSpan> UnreadableSpans(std::span<const CompareTrack> tracks) {
     std::vector<LbaSpan> spans = SessionGaps(tracks);
-    for (std::size_t k = 0; k < tracks.size() && k < writtenEnds.size(); ++k) {
-        const std::int32_t written = writtenEnds[k];
+    for (std::size_t k = 0; k < tracks.size(); ++k) {
+        const std::int32_t written = tracks[k].writtenEnd;
         const std::int32_t to = k + 1 < tracks.size() ? std::int32_t{tracks[k + 1].StartLba}
                                                       : std::int32_t{tracks[k].EndLba};
         if (written > tracks[k].StartLba && written < to) {
@@ -67,14 +66,20 @@ std::vector<LbaSpan> UnreadableSpans(std::span<const frontend::CdTrackRecord> tr
     return merged;
 }
 
-std::vector<LbaSpan> AudioSpans(std::span<const frontend::CdTrackRecord> tracks) {
+std::vector<LbaSpan> AudioSpans(std::span<const CompareTrack> tracks) {
     std::vector<LbaSpan> spans;
     for (std::size_t k = 0; k < tracks.size(); ++k) {
         if (tracks[k].DataTrack) {
             continue;
         }
+        // Its pregap is audio as well, silence the recorder wrote: the first
+        // track's from the disc's first block on, a later one's from the end
+        // of the track before it. A track opening a later session has its
+        // pregap between the sessions, where nothing is read.
         std::int32_t from = tracks[k].StartLba;
-        if (k > 0 && !endsSession(tracks[k - 1], tracks[k])) {
+        if (k == 0) {
+            from = std::min<std::int32_t>(from, 0);
+        } else if (!endsSession(tracks[k - 1], tracks[k])) {
             from = std::min<std::int32_t>(from, tracks[k - 1].EndLba);
         }
         const std::int32_t to = tracks[k].EndLba;

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTextDocument>
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <tuple>
 
 #include "emu/disc/disc.h"
@@ -31,12 +33,30 @@ using kel::test::ReferenceDisc;
 using kel::test::ReferenceRecipe;
 using kel::test::ReferenceTrack;
 
-enum class Path { KelTrackTable, CompareCopies };
-constexpr const char* kPathNames[] = {"KelTrackTable", "CompareCopies"};
-constexpr Path kPaths[] = {Path::KelTrackTable, Path::CompareCopies};
+enum class Path { KelTrackTable, CompareCopies, CompareChangedCopies };
+constexpr const char* kPathNames[] = {"KelTrackTable", "CompareCopies", "CompareChangedCopies"};
+constexpr Path kPaths[] = {Path::KelTrackTable, Path::CompareCopies, Path::CompareChangedCopies};
 
 constexpr std::size_t kVolumeIdAt = 40;
 constexpr std::size_t kVolumeIdLength = 32;
+constexpr std::size_t kRawSector = 2352;
+// A byte in the data field of every data sector's mode and form alike.
+constexpr std::size_t kChangedByte = 1000;
+// How far in front of its track a changed pregap block lies.
+constexpr std::int32_t kChangedPregapBlock = 50;
+
+struct LbaRange {
+    std::int32_t from;
+    std::int32_t to;  // exclusive
+};
+
+// A block of the copy with a byte changed, the track it belongs to, and
+// the line naming its difference.
+struct ChangedBlock {
+    std::int32_t lba;
+    std::size_t track;
+    std::string named;
+};
 
 class FrontendReferenceSet : public LiveCompare,
                              public ::testing::WithParamInterface<std::tuple<std::size_t, Path>> {
@@ -70,7 +90,9 @@ protected:
             case Path::KelTrackTable:
                 return trackTable();
             case Path::CompareCopies:
-                return compareCopies();
+                return compareCopies({});
+            case Path::CompareChangedCopies:
+                return compareCopies(changedBlocks());
         }
     }
 
@@ -134,13 +156,92 @@ protected:
         }
     }
 
-    // Two identical copies over the range the window offers: no difference,
-    // no error, every listed block of every session compared and nothing
-    // between sessions.
-    void compareCopies() {
+    // The blocks a compare passes over, as mkdisc built them: the gaps
+    // between sessions, a track-at-once track's run-out, and the link and
+    // run-in blocks that open the pregap of a track written so (the first
+    // one's included).
+    std::vector<LbaRange> passedOver() const {
+        std::vector<LbaRange> over;
+        if (listed_.empty()) {
+            return over;
+        }
+        if (listed_.front().writtenEnd < listed_.front().end) {
+            over.push_back(
+                {0, std::min(listed_.front().start, emu::kLinkBlocks + emu::kRunInBlocks)});
+        }
+        for (std::size_t i = 0; i < listed_.size(); ++i) {
+            const ReferenceTrack& track = listed_[i];
+            const bool last = i + 1 == listed_.size();
+            const std::int32_t next = last ? disc_->leadOut : listed_[i + 1].start;
+            const bool sessionGoesOn = !last && listed_[i + 1].session == track.session;
+            if (track.writtenEnd < track.end && sessionGoesOn) {
+                over.push_back(
+                    {track.writtenEnd,
+                     track.end + std::min(next - track.end, emu::kLinkBlocks + emu::kRunInBlocks)});
+            } else if (track.writtenEnd < track.end) {
+                over.push_back({track.writtenEnd, next});
+            } else if (!last && !sessionGoesOn) {
+                over.push_back({track.end, next});
+            }
+        }
+        return over;
+    }
+
+    // One block per listed track that the compare reads and the BIN holds:
+    // in the track's pregap where it has one in its session, else amid its
+    // written blocks; with the line its difference is named by.
+    std::vector<ChangedBlock> changedBlocks() const {
+        const std::vector<LbaRange> over = passedOver();
+        auto read = [&over](std::int32_t lba) {
+            return std::none_of(over.begin(), over.end(), [lba](const LbaRange& range) {
+                return range.from <= lba && lba < range.to;
+            });
+        };
+        std::vector<ChangedBlock> blocks;
+        for (std::size_t i = 0; i < listed_.size(); ++i) {
+            const ReferenceTrack& track = listed_[i];
+            const mkdisc::TrackPlacement& placed = disc_->built.plan.tracks[i];
+            const bool pregapInSession = i == 0 || listed_[i - 1].session == track.session;
+            std::int32_t lba = track.start - kChangedPregapBlock;
+            if (!pregapInSession || lba < placed.storedFrom || lba < placed.pregapStart ||
+                !read(lba)) {
+                lba = track.start + track.writtenBlocks() / 2;
+            }
+            blocks.push_back({lba, i,
+                              track.audio ? "     ERROR Audio data difference"
+                                          : "     ERROR Data field difference"});
+        }
+        return blocks;
+    }
+
+    // Changes a byte of each block in the copy's BIN.
+    void change(const fs::path& copy, const std::vector<ChangedBlock>& blocks) const {
+        for (const ChangedBlock& block : blocks) {
+            const mkdisc::TrackPlacement& placed = disc_->built.plan.tracks.at(block.track);
+            const fs::path bin = copy / disc_->built.bins.at(placed.binFile).filename();
+            std::fstream file(bin, std::ios::in | std::ios::out | std::ios::binary);
+            const auto at =
+                static_cast<std::streamoff>((placed.binFrame + block.lba - placed.storedFrom) *
+                                                static_cast<std::int64_t>(kRawSector) +
+                                            static_cast<std::int64_t>(kChangedByte));
+            char byte = 0;
+            file.seekg(at);
+            file.get(byte);
+            file.seekp(at);
+            file.put(static_cast<char>(~byte));
+            ASSERT_TRUE(file.good()) << bin << " block " << block.lba;
+        }
+    }
+
+    // Two copies over the range the window offers, the copy changed in
+    // `changed` blocks: each of them named as a difference of its track's
+    // kind, no other difference and no error, every listed block of every
+    // session compared and nothing between sessions.
+    void compareCopies(const std::vector<ChangedBlock>& changed) {
         const fs::path copy = discs_ / (recipe_->name + "-copy");
         fs::remove_all(copy);
         fs::copy(disc_->built.descriptor.parent_path(), copy, fs::copy_options::recursive);
+        ASSERT_NO_FATAL_FAILURE(change(copy, changed));
         ASSERT_TRUE(start(
             {{'D', disc_->built.descriptor}, {'E', copy / disc_->built.descriptor.filename()}}));
         icons_ = std::make_unique<frontend::Ticons>(*client_);
@@ -164,28 +265,23 @@ protected:
         QTest::mouseClick(form_->findChild<QPushButton*>("comparecd"), Qt::LeftButton);
         ASSERT_TRUE(waitFor([this] { return !form_->Running(); }, std::chrono::seconds(120)));
         const std::string text = form_->Results().toPlainText().toStdString();
-        EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
-        EXPECT_EQ(text.find("FRAME"), std::string::npos) << text;
-        // From the first block to the lead-out, less what no drive reads:
-        // the gaps between sessions, a track-at-once track's run-out, and
-        // the link and run-in blocks that open the pregap of a track written
-        // so (the first one's included).
-        std::int32_t compared = disc_->leadOut;
-        if (listed_.front().writtenEnd < listed_.front().end) {
-            compared -= std::min(listed_.front().start, emu::kLinkBlocks + emu::kRunInBlocks);
-        }
-        for (std::size_t i = 0; i < listed_.size(); ++i) {
-            const bool last = i + 1 == listed_.size();
-            const std::int32_t next = last ? disc_->leadOut : listed_[i + 1].start;
-            const bool sessionGoesOn = !last && listed_[i + 1].session == listed_[i].session;
-            if (listed_[i].writtenEnd < listed_[i].end && sessionGoesOn) {
-                compared -= listed_[i].end - listed_[i].writtenEnd +
-                            std::min(next - listed_[i].end, emu::kLinkBlocks + emu::kRunInBlocks);
-            } else if (listed_[i].writtenEnd < listed_[i].end) {
-                compared -= next - listed_[i].writtenEnd;
-            } else if (!last && listed_[i + 1].session != listed_[i].session) {
-                compared -= next - listed_[i].end;
+        std::vector<std::string> differences;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("ERROR") != std::string::npos ||
+                line.find("FRAME") != std::string::npos) {
+                differences.push_back(line);
             }
+        }
+        std::vector<std::string> expected;
+        for (const ChangedBlock& block : changed) {
+            expected.push_back(block.named);
+            expected.push_back("  FRAME: " + std::to_string(block.lba));
+        }
+        EXPECT_EQ(differences, expected) << text;
+        std::int32_t compared = disc_->leadOut;
+        for (const LbaRange& range : passedOver()) {
+            compared -= range.to - range.from;
         }
         EXPECT_NE(text.find("Total sectors compared: " + std::to_string(compared)),
                   std::string::npos)
