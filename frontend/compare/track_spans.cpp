@@ -7,8 +7,10 @@ namespace {
 
 // Within a session a track ends where the next one's pregap starts.
 constexpr std::int64_t kPregap = 150;
-// A recorder's link block and run-in in front of a track written at once.
+// A recorder's link block and run-in in front of a track written at once,
+// and the run-out behind it.
 constexpr std::int32_t kLinkAndRunIn = 5;
+constexpr std::int32_t kRunOut = 2;
 
 bool endsSession(const frontend::CdTrackRecord& track, const frontend::CdTrackRecord& next) {
     const std::int32_t end = track.EndLba;
@@ -37,12 +39,16 @@ std::vector<LbaSpan> UnreadableSpans(std::span<const CompareTrack> tracks) {
             // Behind the written blocks come the run-out; where the session
             // goes on, the next track's pregap opens with the link and
             // run-in blocks, and the rest of that pregap is written and read.
+            // A data track's listed end is where that pregap starts; an audio
+            // track's runs on to the next track's start, and its pregap
+            // starts behind the run-out.
             const bool sessionGoesOn =
                 k + 1 < tracks.size() && !endsSession(tracks[k], tracks[k + 1]);
+            const std::int32_t pregapStart = tracks[k].DataTrack
+                                                 ? std::max(written, std::int32_t{tracks[k].EndLba})
+                                                 : written + kRunOut;
             const std::int32_t unreadableTo =
-                sessionGoesOn ? std::min(to, std::max(written, std::int32_t{tracks[k].EndLba}) +
-                                                 kLinkAndRunIn)
-                              : to;
+                sessionGoesOn ? std::min(to, pregapStart + kLinkAndRunIn) : to;
             spans.push_back({written, unreadableTo});
             // A first track written at once opens its pregap, from block 0
             // on, with the link and run-in blocks as well; the rest of that

@@ -100,6 +100,12 @@ TEST(TrackSpans, UnreadableBlocksAreTheGapsAndWhatLiesBehindWrittenBlocks) {
     const std::vector<Track> late{{150, 600, true}, {750, 1000, false}};
     EXPECT_EQ(UnreadableSpans(records(late, {598, 998})),
               (std::vector<LbaSpan>{{0, 5}, {598, 605}, {998, 1000}}));
+    // Audio written at once: a track runs on to the next one's start in the
+    // list, yet the next pregap starts behind its run-out and is read after
+    // the link and run-in.
+    const std::vector<Track> audio{{150, 750, false}, {750, 1000, false}};
+    EXPECT_EQ(UnreadableSpans(records(audio, {448, 998})),
+              (std::vector<LbaSpan>{{0, 5}, {448, 455}, {998, 1000}}));
     // A pregap shorter than that is no block of a track either.
     EXPECT_EQ(UnreadableSpans(records({{3, 300, true}}, {298})),
               (std::vector<LbaSpan>{{0, 3}, {298, 300}}));

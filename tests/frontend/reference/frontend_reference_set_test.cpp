@@ -175,9 +175,9 @@ protected:
             const std::int32_t next = last ? disc_->leadOut : listed_[i + 1].start;
             const bool sessionGoesOn = !last && listed_[i + 1].session == track.session;
             if (track.writtenEnd < track.end && sessionGoesOn) {
-                over.push_back(
-                    {track.writtenEnd,
-                     track.end + std::min(next - track.end, emu::kLinkBlocks + emu::kRunInBlocks)});
+                const std::int32_t pregap = disc_->built.plan.tracks[i + 1].pregapStart;
+                over.push_back({track.writtenEnd,
+                                std::min(next, pregap + emu::kLinkBlocks + emu::kRunInBlocks)});
             } else if (track.writtenEnd < track.end) {
                 over.push_back({track.writtenEnd, next});
             } else if (!last && !sessionGoesOn) {
