@@ -227,6 +227,7 @@ TEST_F(SectorReading, Mode1UserRunsAreTheRawSectorsUserBytes) {
                                        0xEE);
         ASSERT_EQ(reader.readMode1UserRun(c.lba, c.count, user), c.straight) << c.what;
         if (c.straight) {
+            EXPECT_EQ(user.back(), 0xEE) << c.what << ": written past the run";
             user.pop_back();
             EXPECT_EQ(user, userOfRaw(c.lba, c.count)) << c.what;
         }
