@@ -6,6 +6,7 @@
 #include "diag/disc/analysis/analysis.h"
 #include "diag/disc/analysis/analysis_lines.h"
 #include "diag/disc/analysis/disc_reads.h"
+#include "diag/fs/iso/iso_format.h"
 #include "diag/fs/le_fields.h"
 #include "diag/services/messages.h"
 
@@ -14,7 +15,9 @@ namespace {
 
 // The boot record volume descriptor follows the primary one.
 constexpr std::int64_t kBootRecordBlock = 17;
-constexpr std::string_view kBootRecordStart{"\0CD001\1EL TORITO SPECIFICATION\0", 31};
+// The boot system a boot record names after its version byte.
+constexpr std::size_t kBootSystemId = 7;
+constexpr std::string_view kBootSystem{"EL TORITO SPECIFICATION\0", 24};
 constexpr std::size_t kCatalogPointer = 71;
 
 // Validation entry and default entry of the boot catalog.
@@ -94,7 +97,8 @@ void CheckBootCatalog(const TrackInfo& first) {
     const QuietDrive quiet;
     Sector block{};
     if (!ReadSector(std::int64_t{first.start} + kBootRecordBlock, block) ||
-        !FieldEquals(block, 0, kBootRecordStart)) {
+        !iso::IsDescriptor(block, iso::descriptor::kBootRecord) ||
+        !iso::Matches(block, kBootSystemId, kBootSystem)) {
         return;
     }
     AddAnalysisRule();

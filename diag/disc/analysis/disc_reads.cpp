@@ -36,10 +36,4 @@ std::string FieldText(std::span<const std::uint8_t, kSectorBytes> block, std::si
     return text;
 }
 
-bool FieldEquals(std::span<const std::uint8_t, kSectorBytes> block, std::size_t at,
-                 std::string_view expected) {
-    return std::equal(expected.begin(), expected.end(), block.begin() + at,
-                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
-}
-
 }  // namespace kel::diag

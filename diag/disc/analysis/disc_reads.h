@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace kel::diag {
 
@@ -37,9 +36,5 @@ private:
 // removed.
 std::string FieldText(std::span<const std::uint8_t, kSectorBytes> block, std::size_t at,
                       std::size_t length);
-
-// True when the bytes at `at` are exactly `expected`.
-bool FieldEquals(std::span<const std::uint8_t, kSectorBytes> block, std::size_t at,
-                 std::string_view expected);
 
 }  // namespace kel::diag

@@ -99,7 +99,7 @@ void checkSizes(const TrackInfo& track, const Sector& block, const DescriptorLay
     if (const std::optional<std::int64_t> distance = trackBlocks(track, layout)) {
         const std::int64_t spare = *distance - volumeSize;
         if (spare < 0 || spare > kVolumeSizeSlack) {
-            AddAnalysisLine(15009, volumeSize, *distance);
+            AddCountLine(15009, {10059}, volumeSize, Counted(*distance));
             MarkQuestionable();
         }
     }

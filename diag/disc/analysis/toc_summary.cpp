@@ -4,6 +4,7 @@
 #include "diag/disc/analysis/analysis_lines.h"
 #include "diag/disc/analysis/disc_reads.h"
 #include "diag/disc/analysis/track_order.h"
+#include "diag/fs/iso/iso_format.h"
 #include "diag/model/disc_info.h"
 #include "diag/model/track_list.h"
 #include "diag/services/messages.h"
@@ -64,10 +65,12 @@ std::string formatName(const TrackInfo& r) {
         AddAnalysisLine(15035);
         return {};
     }
-    if (FieldEquals(block, 8, "\1CDROM")) {
+    // By type and identifier alone: unlike the reader, the summary does not
+    // look at the version byte.
+    if (iso::Matches(block, 8, "\1CDROM")) {
         return "High Sierra";
     }
-    if (FieldEquals(block, 0, "\1CD-I")) {
+    if (iso::Matches(block, 0, "\1CD-I")) {
         return "CD-I";
     }
     return LoadResString(15006);

@@ -151,7 +151,9 @@ private:
         records_[index].weight = kRemovedRecord;
         removal_.UnlinkEntry(*records_[index].entry);
         ++removed_;
-        StatusText(248, static_cast<std::int32_t>(records_.size()), removed_);
+        // A copy and what it copies are two records: the files are never one here.
+        StatusCountText(248, {10055}, static_cast<std::int32_t>(records_.size()),
+                        Counted(removed_));
     }
 
     std::span<DuplicateRecord> records_;
@@ -172,7 +174,7 @@ void RemoveCopies(const std::vector<FileNode*>& roots, EntryRemoval& removal) {
         return;
     }
     const std::span<DuplicateRecord> records(block.get(), count);
-    StatusText(247, static_cast<std::int32_t>(count));
+    StatusCountText(247, {10054}, Counted(count));
     std::size_t filled = 0;
     for (FileNode* root : roots) {
         CollectEntryRecords(*root, records, filled);

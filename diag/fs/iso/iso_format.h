@@ -60,6 +60,7 @@ inline Bytes Field(Bytes bytes, std::size_t offset, std::size_t length) {
 
 // Volume descriptors: type, standard identifier and version (8.1).
 namespace descriptor {
+inline constexpr std::uint8_t kBootRecord = 0;
 inline constexpr std::uint8_t kPrimary = 1;
 inline constexpr std::uint8_t kSupplementary = 2;
 inline constexpr std::size_t kSystemId = 8;

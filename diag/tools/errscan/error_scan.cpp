@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 
 #include "diag/device/device_access.h"
 #include "diag/model/disc_info.h"
@@ -10,7 +9,7 @@
 #include "diag/report/fault_handler.h"
 #include "diag/services/debug_log.h"
 #include "diag/services/messages.h"
-#include "diag/services/tracked_alloc.h"
+#include "diag/services/tracked_buffer.h"
 #include "diag/state/options.h"
 #include "diag/state/pane_hooks.h"
 #include "diag/state/program_flags.h"
@@ -22,11 +21,6 @@ namespace {
 
 constexpr std::size_t kRawSectorBytes = 2352;
 constexpr std::int32_t kVolumeDescriptorOffset = 16;
-
-struct FreeTracked {
-    void operator()(std::uint8_t* block) const { TrackedFree(block, __FILE__, __LINE__); }
-};
-using TrackedBuffer = std::unique_ptr<std::uint8_t[], FreeTracked>;
 
 void showScanStatus(std::int32_t position, std::int32_t discEnd, std::int64_t errors) {
     if (errors == 0) {
@@ -219,6 +213,66 @@ private:
     std::span<std::uint8_t> buffer_;
 };
 
+// The passes of one scan, a recovery setting each, with the buffer they
+// read into; the buffer is given back before the dialog hears of the end.
+void scanDisc(CdDevice& d, int mode, ScanState& state, const TrackList& tracks) {
+    const SamplePlan plan = PlanSamples(mode, state.discEnd);
+    const bool debug = logSwitches().debugMode;
+    if (debug) {
+        DebugLog("Error scan: %d samples, %d sectors", plan.samples, plan.sectors);
+    }
+    const TrackedBuffer buffer(static_cast<std::size_t>(plan.sectors) * kRawSectorBytes, __FILE__,
+                               __LINE__);
+    if (!buffer) {
+        return;
+    }
+    if (state.progress) {
+        state.progress(0);
+    }
+    d.quiet = 1;
+    d.acceptRecovered = Options().ignoreRecovered;
+    d.errorClassifying = 1;
+    state.loggedBlocks.clear();
+    ScanPass pass(d, state, plan, mode != kCompleteScan, buffer.bytes());
+    for (;;) {
+        const PassResult result = pass.run(tracks);
+        const std::int32_t estimate =
+            EstimateRecoveredErrors(state.readTimes, result.lastSlot, state.discEnd, plan.samples,
+                                    Options().ignoreRecovered != 0);
+        if (estimate >= 1 && d.recoveredCount == 0) {
+            d.recoveredCount = static_cast<std::uint32_t>(estimate);
+        }
+        showScanStatus(result.lastPosition, state.discEnd, pass.errorCount());
+        // A stopped scan has nothing more to learn from the other settings.
+        if (d.cancelled || d.ErrScan() == 0 || d.DevReg()) {
+            break;
+        }
+        if (d.recoveredCount != 0 &&
+            std::int64_t{state.sectorsRead} * 1000 / state.elapsedMs >= 10) {
+            break;
+        }
+        if (!NextRecoverySetting()) {
+            d.SetErrScan(ProbedRecoverySetting());
+            break;
+        }
+    }
+    if (!d.cancelled && d.ErrScan() != 0 && !d.DevReg()) {
+        d.SetDevReg(true);
+        d.UpdateDatabase();
+    }
+    if (d.cddaMode) {
+        d.SetCddaMode(false);
+    }
+    if (debug) {
+        DebugLog("Error scan completed, %d ms: %d recovered, %d media, %d other", state.elapsedMs,
+                 d.recoveredCount, d.mediumErrorCount, d.otherErrorCount);
+    }
+    // The dialog may start the next scan as soon as it hears of this one's
+    // end: the device must be back to normal reads before that.
+    d.quiet = 0;
+    d.errorClassifying = 0;
+}
+
 }  // namespace
 
 int ScanMode(std::int32_t samples, int sectorsPerSample) {
@@ -283,64 +337,7 @@ void ErrorScanThread(int mode, ScanState& state) {
         notifyEnded();
         return;
     }
-    const SamplePlan plan = PlanSamples(mode, state.discEnd);
-    const bool debug = logSwitches().debugMode;
-    if (debug) {
-        DebugLog("Error scan: %d samples, %d sectors", plan.samples, plan.sectors);
-    }
-    TrackedBuffer buffer(static_cast<std::uint8_t*>(TrackedAlloc(
-        static_cast<std::int32_t>(plan.sectors * kRawSectorBytes), __FILE__, __LINE__)));
-    if (!buffer) {
-        notifyEnded();
-        return;
-    }
-    if (state.progress) {
-        state.progress(0);
-    }
-    d.quiet = 1;
-    d.acceptRecovered = Options().ignoreRecovered;
-    d.errorClassifying = 1;
-    state.loggedBlocks.clear();
-    ScanPass pass(d, state, plan, mode != kCompleteScan,
-                  std::span<std::uint8_t>(buffer.get(), plan.sectors * kRawSectorBytes));
-    for (;;) {
-        const PassResult result = pass.run(tracks);
-        const std::int32_t estimate =
-            EstimateRecoveredErrors(state.readTimes, result.lastSlot, state.discEnd, plan.samples,
-                                    Options().ignoreRecovered != 0);
-        if (estimate >= 1 && d.recoveredCount == 0) {
-            d.recoveredCount = static_cast<std::uint32_t>(estimate);
-        }
-        showScanStatus(result.lastPosition, state.discEnd, pass.errorCount());
-        // A stopped scan has nothing more to learn from the other settings.
-        if (d.cancelled || d.ErrScan() == 0 || d.DevReg()) {
-            break;
-        }
-        if (d.recoveredCount != 0 &&
-            std::int64_t{state.sectorsRead} * 1000 / state.elapsedMs >= 10) {
-            break;
-        }
-        if (!NextRecoverySetting()) {
-            d.SetErrScan(ProbedRecoverySetting());
-            break;
-        }
-    }
-    if (!d.cancelled && d.ErrScan() != 0 && !d.DevReg()) {
-        d.SetDevReg(true);
-        d.UpdateDatabase();
-    }
-    if (d.cddaMode) {
-        d.SetCddaMode(false);
-    }
-    if (debug) {
-        DebugLog("Error scan completed, %d ms: %d recovered, %d media, %d other", state.elapsedMs,
-                 d.recoveredCount, d.mediumErrorCount, d.otherErrorCount);
-    }
-    // The dialog may start the next scan as soon as it hears of this one's
-    // end: the device must be back to normal reads before that.
-    d.quiet = 0;
-    d.errorClassifying = 0;
-    buffer.reset();
+    scanDisc(d, mode, state, tracks);
     notifyEnded();
 }
 

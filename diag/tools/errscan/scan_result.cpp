@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "diag/services/counted_text.h"
 #include "diag/services/messages.h"
 
 namespace kel::diag {
@@ -55,6 +56,7 @@ ScanResult BuildScanResult(const ScanCounts& counts, ErrorHistory& history,
     const FormatArg args[] = {perSecond, recoverable, unreadable};
     ScanResult result;
     int id = 166;
+    int oneSector = 10058;
     // A stopped scan says nothing of the disc, least of all one stopped
     // before its first sample: it is neither judged nor remembered.
     if (!counts.stopped) {
@@ -62,8 +64,10 @@ ScanResult BuildScanResult(const ScanCounts& counts, ErrorHistory& history,
             JudgeErrorRates(recoveredRate, unreadableRate, history, thresholdsEnabled);
         result.verdict = good ? Verdict::Good : Verdict::Bad;
         id = good ? 145 : 146;
+        oneSector = good ? 10056 : 10057;
     }
-    result.text = FormatText(LoadResString(id), args, kMaxResultText);
+    result.text = FormatText(LoadResString(CountedTextId(id, {oneSector}, Counted(perSecond))),
+                             args, kMaxResultText);
     return result;
 }
 

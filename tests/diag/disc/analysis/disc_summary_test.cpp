@@ -2,6 +2,8 @@
 // verdict of a whole run, over hand-built track lists.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "analysis_fixture.h"
 #include "diag/disc/analysis/analysis.h"
 
@@ -294,9 +296,18 @@ TEST_F(BootCatalog, UnreadableOrInvalidCatalog) {
 }
 
 TEST_F(BootCatalog, NoBootRecordGivesNoLine) {
-    drive_.block(17)[1] = 'X';
-    CheckBootCatalog(*first_);
-    EXPECT_TRUE(AnalysisLines().empty());
+    // Type, standard identifier, version, boot system and its closing NUL.
+    const std::pair<std::size_t, std::uint8_t> spoilt[] = {{0, 1},   {1, 'X'},  {5, '2'}, {6, 2},
+                                                           {7, 'e'}, {29, 'M'}, {30, ' '}};
+    auto record = drive_.block(17);
+    for (const auto& [at, value] : spoilt) {
+        SCOPED_TRACE(at);
+        const std::uint8_t sound = std::exchange(record[at], value);
+        StartAnalysisLines();
+        CheckBootCatalog(*first_);
+        EXPECT_TRUE(AnalysisLines().empty());
+        record[at] = sound;
+    }
     drive_.failing.insert(17);
     CheckBootCatalog(*first_);
     EXPECT_TRUE(AnalysisLines().empty());

@@ -134,6 +134,11 @@ TEST_F(IsoTrack, VolumeSizeSlackIs26000Blocks) {
     Tracks().last->start = 999;
     AnalyzeIsoTrack(*track_);
     EXPECT_TRUE(hasLine(15009)) << "a volume larger than its track";
+    StartAnalysisLines();
+    Tracks().last->start = 1;
+    AnalyzeIsoTrack(*track_);
+    EXPECT_EQ(lineText(15009),
+              "Volume size appears suspicious, header says 1000 while track is 1 block.");
 }
 
 TEST_F(IsoTrack, DescriptorFieldFaults) {

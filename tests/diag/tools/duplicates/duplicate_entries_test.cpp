@@ -159,6 +159,7 @@ TEST_F(DuplicateEntries, CoversOneTrackOrAllAndHonoursTheKeepOption) {
     Options().keepUdfDuplicates = 0;
     RemoveDuplicateEntries(&second_);
     EXPECT_EQ(Names(otherRoot), NameList({"TWO"}));
+    EXPECT_EQ(statusTexts_.back(), "Checking 1 file for duplicates ...");
 
     RemoveDuplicateEntries(nullptr);
     EXPECT_EQ(Names(root()), NameList({"ONE"}));
@@ -179,6 +180,7 @@ TEST_F(DuplicateEntries, RemovedEntriesLeaveTheTracksExtentTable) {
 
     ASSERT_EQ(track_.extentCount, 1);
     EXPECT_EQ(track_.extentTable[0].node, &original);
+    EXPECT_EQ(statusTexts_.back(), "Checking 3 files for duplicates, 1 duplicate deleted");
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ TEST(ScanResultText, VerdictAndSpeed) {
               "Disc appears OK, 500 sectors per second\n0.00% recoverable, "
               "0.00% unreadable.");
     EXPECT_EQ(history.count, 1);
+    counts.elapsedMs = 1500000;
+    EXPECT_EQ(BuildScanResult(counts, history, false).text,
+              "Disc appears OK, 1 sector per second\n0.00% recoverable, 0.00% unreadable.");
 
     // One block of the 1500 read, in one of the 500 samples.
     counts.unreadable = 1;
@@ -46,6 +49,9 @@ TEST(ScanResultText, VerdictAndSpeed) {
     EXPECT_EQ(result.text,
               "Disc appears to be bad, 1500000 sectors per second\n0.00% "
               "recoverable, 0.06% unreadable.");
+    counts.elapsedMs = 1000000;
+    EXPECT_EQ(BuildScanResult(counts, history, false).text,
+              "Disc appears to be bad, 1 sector per second\n0.00% recoverable, 0.06% unreadable.");
 }
 
 TEST(ScanResultText, StoppedScanIsIncompleteAndLeavesTheHistory) {
@@ -61,6 +67,9 @@ TEST(ScanResultText, StoppedScanIsIncompleteAndLeavesTheHistory) {
     EXPECT_EQ(result.text,
               "Incomplete!  30 sectors per second, 10.00% recoverable, 0.00% unreadable.");
     EXPECT_EQ(history.count, 0);
+    counts.elapsedMs = 30000;
+    EXPECT_EQ(BuildScanResult(counts, history, false).text,
+              "Incomplete!  1 sector per second, 10.00% recoverable, 0.00% unreadable.");
     // Stopped before the first sample: nothing read, nothing judged.
     counts = ScanCounts{.stopped = true};
     result = BuildScanResult(counts, history, false);
