@@ -1,7 +1,6 @@
 #include "diag/dialogs/progress_dialog.h"
 
 #include <QCloseEvent>
-#include <QDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -9,6 +8,7 @@
 #include <QVBoxLayout>
 #include <atomic>
 
+#include "diag/services/centered_dialog.h"
 #include "diag/services/main_thread.h"
 #include "diag/services/message_context.h"
 
@@ -17,9 +17,9 @@ namespace {
 
 // The dialog lives on the main thread; workers only read the two markers and
 // queue calls.
-class ScanProgressDialog : public QDialog {
+class ScanProgressDialog : public CenteredDialog {
 public:
-    explicit ScanProgressDialog(QWidget* owner) : QDialog(owner) {
+    explicit ScanProgressDialog(QWidget* owner) : CenteredDialog(owner) {
         setObjectName("scanProgress");
         setWindowTitle(tr("Scanning Disc..."));
         auto* layout = new QVBoxLayout(this);

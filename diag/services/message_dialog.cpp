@@ -44,7 +44,7 @@ void MessageDialogWindow::setAutoAnswerDelay(std::chrono::milliseconds delay) {
 
 MessageDialogWindow::MessageDialogWindow(QWidget* owner, const QString& text,
                                          const QString& caption, std::uint32_t styleWord, Kind kind)
-    : QDialog(owner), style_(styleWord), kind_(kind) {
+    : CenteredDialog(owner), style_(styleWord), kind_(kind) {
     setWindowTitle(caption);
 
     auto* icon = new QLabel(this);

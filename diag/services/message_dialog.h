@@ -8,9 +8,10 @@
 // so that tests find them.
 #pragma once
 
-#include <QDialog>
 #include <chrono>
 #include <cstdint>
+
+#include "diag/services/centered_dialog.h"
 
 class QCheckBox;
 class QPushButton;
@@ -21,7 +22,7 @@ namespace kel::diag {
 // first button.
 inline constexpr std::chrono::milliseconds kAutoAnswerDelay{20000};
 
-class MessageDialogWindow : public QDialog {
+class MessageDialogWindow : public CenteredDialog {
     Q_OBJECT
 public:
     enum class Kind { Message, Guide };

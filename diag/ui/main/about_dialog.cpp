@@ -40,7 +40,7 @@ std::string AboutVersionText(std::string_view interfaceName) {
     return FormatText(LoadResString(122), args, kMaxMessageText);
 }
 
-AboutDialog::AboutDialog(QWidget* owner, bool splash) : QDialog(owner) {
+AboutDialog::AboutDialog(QWidget* owner, bool splash) : CenteredDialog(owner) {
     setObjectName(splash ? "splash" : "about");
     setWindowTitle(QStringLiteral("About Quillon"));
 

@@ -6,12 +6,13 @@
 // button "mailButton", for tests.
 #pragma once
 
-#include <QDialog>
 #include <chrono>
+
+#include "diag/services/centered_dialog.h"
 
 namespace kel::diag {
 
-class AboutDialog : public QDialog {
+class AboutDialog : public CenteredDialog {
     Q_OBJECT
 public:
     // `splash`: centred on the screen, on top, closed by its timer and

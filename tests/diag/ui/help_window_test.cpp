@@ -135,8 +135,9 @@ TEST_F(HelpWindowTest, APopUpExplainsOneTopicBesideWhatItExplains) {
 }
 
 // The pop-up beside a modal dialog goes with Escape and with a click beside
-// it, as the window system delivers them; the dialog behind then takes its
-// clicks again.
+// it, as the window system delivers them. The click that closes it is used
+// up: landing on the dialog's OK it does not press OK too. The dialog then
+// takes its clicks again.
 TEST_F(HelpWindowTest, EscapeOrAClickOutsideClosesThePopUpAndFreesTheDialog) {
     writeHelp(kHelp);
     const std::pair<const char*, std::function<void(QWidget & popup, QPoint outside)>> closes[] = {
@@ -162,10 +163,12 @@ TEST_F(HelpWindowTest, EscapeOrAClickOutsideClosesThePopUpAndFreesTheDialog) {
         std::vector<QWidget*> popups = shown("helpPopup");
         ASSERT_EQ(popups.size(), 1u) << how;
         ASSERT_EQ(QApplication::activePopupWidget(), popups.front()) << how;
-        close(*popups.front(), dialog.mapToGlobal(QPoint(600, 300)));
+        close(*popups.front(), ok->mapToGlobal(ok->rect().center()));
         QApplication::processEvents();
         EXPECT_TRUE(shown("helpPopup").empty()) << how;
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << how;
+        EXPECT_TRUE(dialog.isVisible()) << how;
+        EXPECT_FALSE(ok->isDown()) << how;
 
         QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, {},
                           ok->mapTo(&dialog, ok->rect().center()));

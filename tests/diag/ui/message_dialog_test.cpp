@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <tuple>
 
@@ -185,6 +187,37 @@ TEST_F(MessageDialogTest, ShowMessageToUsesItsOwnerAndShorterLimit) {
     EXPECT_EQ(ShowMessageTo(&owner, MessageArg(108), std::string(500, 'd')), answer::kOk);
     EXPECT_EQ(parent, &owner);
     EXPECT_EQ(text.size(), static_cast<qsizetype>(kMaxOwnedMessageText));
+}
+
+// Whether the owner is the main window of the context or a control inside a
+// dialog, the message opens with its centre on the owner's window, where the
+// toolkit's own placement is tens of pixels off when it can't measure frames.
+TEST_F(MessageDialogTest, AMessageOpensCentredOnItsOwnersWindow) {
+    QWidget window;
+    window.setGeometry(130, 90, 701, 433);
+    auto* control = new QWidget(&window);
+    control->setGeometry(5, 5, 40, 20);
+    window.show();
+    const std::pair<const char*, std::function<int()>> shows[] = {
+        {"context owner",
+         [&window] {
+             SetMessageContext(&window, "Quillon");
+             return ShowMessage(MessageArg(253, 0x0101));
+         }},
+        {"control as owner", [control] { return ShowMessageTo(control, MessageArg(102)); }},
+    };
+    for (const auto& [how, show] : shows) {
+        QRect placed;
+        whenDialogShown([&placed](MessageDialogWindow* dialog) {
+            placed = dialog->geometry();
+            dialog->close();
+        });
+        show();
+        EXPECT_LE(std::abs(placed.center().x() - window.geometry().center().x()), 1) << how;
+        EXPECT_LE(std::abs(placed.center().y() - window.geometry().center().y()), 1) << how;
+    }
+    SetMessageContext(nullptr, "Quillon");
+    SetAllocationFailureReporter(nullptr);
 }
 
 TEST_F(MessageDialogTest, MessagesGoToTheDebugLogInDebugModeOnly) {
