@@ -492,7 +492,11 @@ TEST_F(MainWindowTest, ACloseDuringTheScanEndsTheWindowWhenTheScanEnds) {
     window_->OnMainCommand(40015);
     ASSERT_TRUE(BusyFlag());
     waitForScan();
-    QApplication::processEvents();
+    // The scan's thread queues the held close just after it clears the busy
+    // flag, so the close may come a few event passes after the flag.
+    for (int pass = 0; pass < 2000 && !window_->windowDestroyed(); ++pass) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     EXPECT_TRUE(CloseRequested());
     EXPECT_TRUE(window_->windowDestroyed()) << "closed when the scan ended, with no other command";
     EXPECT_EQ(Tracks().first, nullptr) << "the cut tree is not kept as if whole";
