@@ -143,6 +143,12 @@ std::vector<ReferenceRecipe> makeRecipes() {
         {"audio_cd_r_tao_first_track_at_150",
          "layout = audio\nmedium = cd-r\nwrite-method = tao\n[audio]\npregap = 150\nlength = 4s\n"
          "[audio]\npregap = 2s\nlength = 3s\n"},
+        // The same for a data track: the recorder writes the pregap, so the
+        // file system starts at the track's start, as a later session's does.
+        {"data_cd_r_tao_first_track_at_150",
+         "medium = cd-r\nwrite-method = tao\n[data]\npregap = 150\nvolume-id = LATE_START\n" +
+             files,
+         true, true},
     };
     return recipes;
 }

@@ -53,10 +53,13 @@ public:
         if (placed.end > emu::kMaxLeadOut) {
             return BuildError{recipe_.origin, track.line, "the disc would be longer than 99:59:74"};
         }
-        // A session gap is always stored, so that readers of the BIN that
-        // ignore generated gaps still find the session at its place.
-        const bool gapStored =
-            track.pregapStored || placed.start - placed.pregapStart > track.pregap;
+        // A data track's pregap that holds none of its file system is the
+        // recorder's: generated. A session gap is always stored, so that
+        // readers of the BIN that ignore generated gaps still find the
+        // session at its place.
+        const bool generated = !track.pregapStored ||
+                               (track.kind == TrackKind::Data && placed.dataStart == placed.start);
+        const bool gapStored = !generated || placed.start - placed.pregapStart > track.pregap;
         placed.storedFrom = gapStored ? placed.pregapStart : placed.start;
         if (recipe_.binFiles == BinFiles::PerTrack || plan_.binNames.empty()) {
             plan_.binNames.push_back(binName(recipe_, placed.number));
@@ -82,9 +85,12 @@ public:
 private:
     std::optional<BuildError> placeData(std::size_t index, TrackPlacement& placed) {
         const TrackRecipe& track = recipe_.tracks[index];
-        // The first session's file system counts its blocks from LBA 0, its
-        // pregap included; a later session's from its first track's index 1.
-        placed.dataStart = track.session == 1 ? placed.pregapStart : placed.start;
+        // A pressed or disc-at-once first session's file system counts its
+        // blocks from LBA 0, its pregap included. A recorder writing track at
+        // once lays down the pregap itself, so that track's file system, like
+        // a later session's, is mastered for its first track's index 1.
+        const bool fromPregap = track.session == 1 && recipe_.methodOf(track) != WriteMethod::Tao;
+        placed.dataStart = fromPregap ? placed.pregapStart : placed.start;
         auto made = makeData_(index, placed.dataStart);
         if (auto* failure = std::get_if<BuildError>(&made)) {
             return *failure;

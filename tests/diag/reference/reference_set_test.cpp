@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -328,18 +329,24 @@ protected:
         return trees.empty() ? Listing{} : trees.back();
     }
 
-    // The last session's file system, where mkdisc made it. Behind audio
-    // (CD Extra) the image starts with that session, which is then displaced.
+    // The last session's file system, where mkdisc made it. Where no file
+    // system starts at block 0 (behind audio, as on a CD Extra, or behind a
+    // pregap the recorder wrote) the image starts with that session, which
+    // is then displaced.
     Listing xorrisoListing() {
         std::int32_t session = 0;
+        std::optional<std::int32_t> first;
         for (const mkdisc::TrackPlacement& placed : disc_->built.plan.tracks) {
-            session = placed.dataEnd > 0 ? placed.dataStart : session;
+            if (placed.dataEnd > 0) {
+                session = placed.dataStart;
+                first = first.value_or(session);
+            }
         }
-        const bool behindAudio = disc_->tracks.front().audio;
+        const bool displaced = first.value_or(0) > 0;
         const fs::path image = folder_ / "user.img";
-        EXPECT_TRUE(disc_->writeUserImage(image, behindAudio ? session : 0));
-        const std::string load = behindAudio ? "-displacement -" + std::to_string(session)
-                                             : "-load sbsector " + std::to_string(session);
+        EXPECT_TRUE(disc_->writeUserImage(image, displaced ? session : 0));
+        const std::string load = displaced ? "-displacement -" + std::to_string(session)
+                                           : "-load sbsector " + std::to_string(session);
         const fs::path out = folder_ / "xorriso.out";
         const std::string command = "xorriso " + load + " -indev " + Quoted(image) +
                                     " -find / -exec lsdl > " + Quoted(out) + " 2>/dev/null";

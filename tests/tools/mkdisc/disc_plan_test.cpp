@@ -87,6 +87,28 @@ TEST(DiscPlan, PlacesStoredAndGeneratedPregaps) {
     EXPECT_EQ(plan.binNames, (std::vector<std::string>{"mix.bin"}));
 }
 
+// A recorder writing track at once lays down the pregap itself: the file
+// system is made for index 1, and the pregap takes no room in the BIN.
+TEST(DiscPlan, MakesATrackAtOnceDataTrackForItsIndexOne) {
+    const Recipe recipe =
+        recipeFrom("[disc]\nname = t\nmedium = cd-r\nwrite-method = tao\n[data]\npregap = 150\n");
+    std::vector<std::int32_t> starts;
+    const DiscPlan plan = planOf(recipe, 250, &starts);
+    ASSERT_EQ(plan.tracks.size(), 1u);
+    const TrackPlacement& data = plan.tracks[0];
+    EXPECT_EQ(data.start, 150);
+    EXPECT_EQ(starts, (std::vector<std::int32_t>{150}));
+    EXPECT_EQ(data.dataStart, 150);
+    EXPECT_EQ(data.dataEnd, 400);
+    EXPECT_EQ(data.end, 402) << "the two run-out blocks";
+    EXPECT_EQ(data.storedFrom, 150);
+    EXPECT_EQ(cueSheet(recipe, plan),
+              "FILE \"t.bin\" BINARY\n"
+              "  TRACK 01 MODE1/2352\n"
+              "    PREGAP 00:02:00\n"
+              "    INDEX 01 00:00:00\n");
+}
+
 TEST(DiscPlan, WritesTheCueSheetOfASingleBin) {
     const Recipe recipe = recipeFrom(kMixed);
     EXPECT_EQ(cueSheet(recipe, planOf(recipe, 400)),
