@@ -18,6 +18,7 @@ constexpr std::size_t kCookedSize = 2048;
 constexpr std::int32_t kMaxRawSectors = 0xFFFF / kRawSize;        // 27
 constexpr std::int32_t kMaxCookedSectors = 0xFFFF / kCookedSize;  // 31
 constexpr std::uint8_t kLeadOutTrack = 0xAA;
+constexpr std::uint8_t kDataTrackControl = 0x04;
 
 std::span<std::uint8_t, kRawSize> FirstRawSector(TForm1& form) {
     return std::span<std::uint8_t, kRawSize>(form.SectorBuffer.data(), kRawSize);
@@ -80,20 +81,21 @@ void TableOfContents(TForm1& form) {
     // The entries that follow, however many the header promised.
     form.Memo1.Add(static_cast<std::int64_t>(tracks.size()));
     form.Memo1.Add(leadOut);
-    std::vector<int> numbers;
+    std::vector<TocTrack> listed;
     for (const auto d : tracks) {
-        numbers.push_back(d[2]);
+        const auto start = static_cast<std::int32_t>(tolscsi::be32(d, 4));
+        listed.push_back({d[2], start, (d[1] & kDataTrackControl) != 0});
         form.Memo1.Add(d[2]);
-        form.Memo1.Add(static_cast<std::int32_t>(tolscsi::be32(d, 4)));
+        form.Memo1.Add(start);
         form.Memo1.Add(d[1] & 0x0F);
         form.Memo1.Add(d[1] >> 4);
     }
     // After the entries, the lead-out of each entry's session, and then
-    // where each entry's written blocks end, when the drive tells them: the
+    // where each entry's written blocks end, when they are known: the
     // front ends then know where a session's last track ends, and which
     // blocks behind a track (a track-at-once run-out) no drive reads.
-    if (!numbers.empty()) {
-        const TrackEnds ends = form.KeptEnds.Of(form.Scsi, device, toc, numbers, leadOut);
+    if (!listed.empty()) {
+        const TrackEnds ends = form.KeptEnds.Of(form.Scsi, device, toc, listed, leadOut);
         for (std::int32_t sessionLeadOut : ends.sessionLeadOuts) {
             form.Memo1.Add(sessionLeadOut);
         }

@@ -52,6 +52,10 @@ struct MmcCompletion {
 // the command as unknown.
 MmcCompletion CompleteTracksMmc(ReplyBuffer buffer);
 bool CompleteTracksOld(ReplyBuffer buffer);
+// For a list the standard track information did not refine: the written end
+// of each data track that ends its session, found by reading its last
+// blocks, where it ends in a track-at-once run-out.
+void FindRunOuts(ReplyBuffer buffer);
 
 // Replaces the list with the one record of a blank disc and its node.
 void MakeBlankDisc(std::int32_t freeBlocks);

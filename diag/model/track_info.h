@@ -23,7 +23,8 @@ struct TrackInfo {
     std::int32_t end = 0;
     std::int32_t freeBlocks = 0;
     // Exclusive end of the written blocks, from the drive's last recorded
-    // address; 0 when the drive gives none.
+    // address or, on a drive without one, from reads of the track's last
+    // blocks; 0 when neither tells.
     std::int32_t writtenEnd = 0;
     // First block behind the track's last file or directory; 0 before the
     // scan measured its tree.

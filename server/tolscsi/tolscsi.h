@@ -33,6 +33,13 @@ inline constexpr Status kOverrun = 0x70000;
 
 Status statusOf(const scsi::Result& result);
 
+// The drive's own answer, data or a refusal with sense, which it gives again
+// for the same disc. A failed transport or a busy drive may do better next
+// time.
+inline bool Lasting(Status s) {
+    return s < status::kTransport;
+}
+
 inline constexpr std::uint8_t kNoDeviceType = 0x1F;
 inline constexpr std::uint8_t kCdromType = 0x05;
 inline constexpr std::size_t kRawSectorSize = 2352;

@@ -400,7 +400,9 @@ TEST_F(DriveFaults, EveryRequestCodeIsServed) {
     }
     // The codes with replies of their own shape.
     EXPECT_EQ(Request({Code(kAudioQueryChannel), "0"}).back(), "16");
-    EXPECT_EQ(Request({Code(kDiscVolumeInfo), "1"}).back(), "16");
+    // Two tracks, each with its session's lead-out and its written end,
+    // which the older drive's reads tell.
+    EXPECT_EQ(Request({Code(kDiscVolumeInfo), "1"}).back(), "18");
     EXPECT_EQ(Request({Code(kDriveDeviceStatus), "1"}),
               (Lines{Code(kDriveDeviceStatus), "0", "0", "4"}));
     EXPECT_EQ(Request({Code(kSystemDeviceList)}).back(), "15");

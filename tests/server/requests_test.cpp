@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <optional>
 
@@ -328,6 +329,11 @@ protected:
                      "  TRACK 02 MODE1/2048\n    INDEX 01 00:04:00\n");
         rig.drive(0).setResponder(
             [this](const scsi::RecordedCommand& command, std::span<std::uint8_t> buffer) {
+                if (readsLost && command.cdb[0] == 0x28) {
+                    scsi::Result lost;
+                    lost.error.code = EIO;
+                    return lost;
+                }
                 return disc->execute(command.cdb, command.direction, buffer, command.timeout);
             });
     }
@@ -339,18 +345,23 @@ protected:
         ASSERT_TRUE(disc) << error;
     }
 
-    // How many full TOC reads and track information reads the drive has had.
-    std::pair<long, long> trackEndReads() {
+    // How many full TOC reads, track information reads and block reads the
+    // drive has had.
+    std::array<long, 3> trackEndReads() {
         const auto commands = rig.drive(0).commands();
-        return {std::count_if(commands.begin(), commands.end(),
-                              [](const auto& c) { return c.cdb[0] == 0x43 && c.cdb[2] == 2; }),
-                std::count_if(commands.begin(), commands.end(),
-                              [](const auto& c) { return c.cdb[0] == 0x52; })};
+        const auto count = [&](auto match) {
+            return std::count_if(commands.begin(), commands.end(), match);
+        };
+        return {count([](const auto& c) { return c.cdb[0] == 0x43 && c.cdb[2] == 2; }),
+                count([](const auto& c) { return c.cdb[0] == 0x52; }),
+                count([](const auto& c) { return c.cdb[0] == 0x28; })};
     }
 
     test::TempFolder folder;
     std::shared_ptr<scsi::Transport> disc;
     ServerRig rig;
+    // Every READ(10) fails in the transport, before it reaches the drive.
+    bool readsLost = false;
 };
 
 TEST_F(EmulatedTrackEnds, AreReadOncePerDisc) {
@@ -360,7 +371,7 @@ TEST_F(EmulatedTrackEnds, AreReadOncePerDisc) {
     // Both tracks in one session; each written up to its run-out.
     EXPECT_EQ(Lines(tao.begin() + 13, tao.end()), (Lines{"600", "600", "298", "598", "18"}));
     EXPECT_EQ(rig.request({"8490", "0"}), tao);
-    EXPECT_EQ(trackEndReads(), (std::pair<long, long>{1, 2}));
+    EXPECT_EQ(trackEndReads(), (std::array<long, 3>{1, 2, 0}));
 
     // The same tracks written at once: the table of contents is the same, the
     // run-outs are gone. The drive is not ready, then tells of the change,
@@ -372,35 +383,75 @@ TEST_F(EmulatedTrackEnds, AreReadOncePerDisc) {
     dao[15] = dao[16] = "0";
     EXPECT_EQ(rig.request({"8490", "0"}), dao);
     EXPECT_EQ(rig.request({"8490", "0"}), dao);
-    EXPECT_EQ(trackEndReads(), (std::pair<long, long>{2, 4}));
+    EXPECT_EQ(trackEndReads(), (std::array<long, 3>{2, 4, 0}));
 }
 
 // A drive that refuses track information refuses it again for the same disc;
-// one that is busy may answer next time.
+// one that is busy may answer next time. Without track information, the
+// last blocks of the session's last data track are read instead: the last
+// two fail behind a run-out, and only there. The tracks' session ends at
+// 600; track 1's run-out (blocks 298 and 299) lies in front of track 2's
+// pregap and is never looked for.
 struct TrackEndFault {
     const char* name;
-    const char* faults;
-    std::pair<long, long> readsForTwoRequests;
+    const char* keys;
+    bool readsLost;
+    Lines writtenEnds;
+    std::array<long, 3> readsForTwoRequests;
 };
 
 class EmulatedTrackEndFaults : public EmulatedTrackEnds,
                                public ::testing::WithParamInterface<TrackEndFault> {};
 
 TEST_P(EmulatedTrackEndFaults, AreKeptOnlyWhenTheDriveWillAnswerTheSame) {
-    insert("disc.emu", std::string("write-method = tao\n[faults]\n") + GetParam().faults);
+    insert("disc.emu", GetParam().keys);
+    readsLost = GetParam().readsLost;
+    Lines tail{"600", "600"};
+    tail.insert(tail.end(), GetParam().writtenEnds.begin(), GetParam().writtenEnds.end());
+    tail.push_back(std::to_string(tail.size() + 14));
     for (int request = 0; request < 2; ++request) {
-        // The session lead-outs, and no written ends.
         const Lines reply = rig.request({"8490", "0"});
-        ASSERT_EQ(reply.size(), 16u);
-        EXPECT_EQ(Lines(reply.begin() + 13, reply.end()), (Lines{"600", "600", "16"}));
+        ASSERT_EQ(reply.size(), tail.size() + 13);
+        EXPECT_EQ(Lines(reply.begin() + 13, reply.end()), tail);
     }
     EXPECT_EQ(trackEndReads(), GetParam().readsForTwoRequests);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, EmulatedTrackEndFaults,
-    ::testing::Values(TrackEndFault{"Refusing", "reject-opcodes = 52\n", {1, 1}},
-                      TrackEndFault{"Busy", "busy-opcodes = 52\n", {2, 2}}),
+    ::testing::Values(
+        TrackEndFault{"Refusing",
+                      "write-method = tao\n[faults]\nreject-opcodes = 52\n",
+                      false,
+                      {"0", "598"},
+                      {1, 1, 3}},
+        TrackEndFault{
+            "Busy", "write-method = tao\n[faults]\nbusy-opcodes = 52\n", false, {}, {2, 2, 0}},
+        TrackEndFault{"OlderDriveWrittenAtOnce",
+                      "[drive]\npersonality = scsi2\n",
+                      false,
+                      {"0", "0"},
+                      {1, 1, 1}},
+        TrackEndFault{"OlderDriveRunOut",
+                      "write-method = tao\n[drive]\npersonality = scsi2\n",
+                      false,
+                      {"0", "598"},
+                      {1, 1, 3}},
+        TrackEndFault{"OlderDriveDamagedLastBlock",
+                      "[drive]\npersonality = scsi2\n[faults]\nhard = 599\n",
+                      false,
+                      {"0", "0"},
+                      {1, 1, 2}},
+        TrackEndFault{"OlderDriveDamageBeyondTheRunOut",
+                      "write-method = tao\n[drive]\npersonality = scsi2\n[faults]\nhard = 597\n",
+                      false,
+                      {"0", "0"},
+                      {1, 1, 3}},
+        TrackEndFault{"OlderDriveReadsLost",
+                      "write-method = tao\n[drive]\npersonality = scsi2\n",
+                      true,
+                      {"0", "0"},
+                      {2, 2, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Requests, EachDeviceKeepsItsOwnCapacity) {

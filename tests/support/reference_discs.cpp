@@ -81,6 +81,11 @@ std::vector<ReferenceRecipe> makeRecipes() {
          "layout = multi-session\nmedium = cd-r\nstate = appendable\nwrite-method = tao\n" +
              session1 + session2,
          true, true},
+        {"multi_session_closed_tao_scsi2",
+         "layout = multi-session\nmedium = cd-r\nwrite-method = tao\n[drive]\npersonality = "
+         "scsi2\n" +
+             session1 + session2,
+         true, true, false},
         {"open_two_sessions_mmc",
          "layout = multi-session\nmedium = cd-r\nstate = open\n" + session1 + openTrack, false,
          true},

@@ -59,6 +59,7 @@ bool BuildTrackList(ReplyBuffer buffer) {
             if (standard.tryOlderForm) {
                 CompleteTracksOld(buffer);
             }
+            FindRunOuts(buffer);
             endDataTracksBeforeAudioPregaps();
         }
         return true;

@@ -1,7 +1,11 @@
 // Refining a TOC-built list with track information, standard and older
 // layout, against scripted replies: what each reply field changes, the
-// track being written, the lead-out of an open disc, and the drive that is
-// remembered as having no track information.
+// track being written, the lead-out of an open disc, the drive that is
+// remembered as having no track information, and the run-outs found by
+// reading on a drive without it.
+#include <cerrno>
+#include <map>
+
 #include "diag/disc/scan/scan_steps.h"
 #include "track_list_fixture.h"
 
@@ -9,6 +13,10 @@ namespace kel::diag::testing {
 namespace {
 
 using CompleteTracks = TrackListTest;
+
+std::int32_t readBlock(const scsi::RecordedCommand& command) {
+    return static_cast<std::int32_t>(Swap32(std::span(command.cdb).subspan<2, 4>()));
+}
 
 TEST_F(CompleteTracks, MmcRepliesRefineEachTrack) {
     useMmc();
@@ -380,7 +388,12 @@ TEST_F(CompleteTracks, OnlyAnUnknownStandardFormFallsBackToTheOlderForm) {
         EXPECT_EQ(device_->TrkInfo(), c.olderForm ? 0 : 0x52);
         EXPECT_EQ(std::filesystem::exists(database), c.olderForm) << "saved only when unknown";
         if (!c.olderForm) {
-            EXPECT_EQ(commands().size(), 5u) << "no older form asked";
+            // Besides the reads at the end of track 1, which fail as well.
+            const auto asked = commands();
+            EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
+                                    [](const auto& command) { return command.cdb[0] != 0x28; }),
+                      5)
+                << "no older form asked";
         }
         EXPECT_EQ(records().size(), 3u) << "the TOC's list stays";
         drive_->setResponder({});
@@ -388,6 +401,77 @@ TEST_F(CompleteTracks, OnlyAnUnknownStandardFormFallsBackToTheOlderForm) {
         ReleaseDiscInfo();
     }
     SetDatabaseFileName({});
+}
+
+// Without track information, each data track that ends its session is read
+// at its end: two failing blocks behind one that reads are a run-out, which
+// no drive reads. Track 1 is followed by track 2's pregap and is never read;
+// tracks 2 and 3 end sessions 1 and 2.
+TEST_F(CompleteTracks, RunOutsAreFoundByReadingWhereASessionEnds) {
+    struct Case {
+        const char* what;
+        // Answers to reads of single blocks; an unlisted block reads.
+        std::map<std::int32_t, ScriptedReply> blocks;
+        std::array<std::int32_t, 3> writtenEnds;
+        std::vector<std::int32_t> blocksRead;
+    };
+    const ScriptedReply unwritten = ScriptedReply::checkCondition(5, 0x21, 0);
+    const ScriptedReply damaged = ScriptedReply::checkCondition(3, 0x11, 0);
+    const Case cases[] = {
+        {"written at once", {}, {0, 0, 0}, {29999, 49999}},
+        {"run-outs",
+         {{29998, unwritten}, {29999, unwritten}, {49998, damaged}, {49999, unwritten}},
+         {0, 29998, 49998},
+         {29999, 29998, 29997, 49999, 49998, 49997}},
+        {"a damaged last block", {{49999, damaged}}, {0, 0, 0}, {29999, 49999, 49998}},
+        {"damage beyond the run-out",
+         {{49997, damaged}, {49998, unwritten}, {49999, unwritten}},
+         {0, 0, 0},
+         {29999, 49999, 49998, 49997}},
+        {"reads that tell nothing of their block",
+         {{29998, ScriptedReply::checkCondition(2, 0x04, 0x01)},
+          {29999, unwritten},
+          {49998, unwritten},
+          {49999, ScriptedReply::transportError(EIO, "lost")}},
+         {0, 0, 0},
+         {29999, 29998, 49999}},
+    };
+    useScsi2();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        add(1, kData, 0, 20000);
+        add(2, kData, 20000, 30000);
+        add(3, kData, 41400, 50000, 2);
+        add(0xAA, kData, 50000, 0, 2);
+        drive_->setResponder([&c](const scsi::RecordedCommand& command, std::span<std::uint8_t>) {
+            const auto answer = c.blocks.find(readBlock(command));
+            scsi::Result result;
+            if (answer != c.blocks.end()) {
+                result.error = answer->second.error;
+                result.status = answer->second.status;
+                result.sense = answer->second.sense;
+            }
+            return result;
+        });
+        FindRunOuts(buffer_);
+        const auto list = records();
+        EXPECT_EQ((std::array{list[0]->writtenEnd, list[1]->writtenEnd, list[2]->writtenEnd}),
+                  c.writtenEnds);
+        std::vector<std::int32_t> read;
+        for (const auto& command : commands()) {
+            // A read is tried again after a medium error, and after a drive
+            // that was not ready has become ready.
+            if (command.cdb[0] == 0x28 && (read.empty() || read.back() != readBlock(command))) {
+                read.push_back(readBlock(command));
+            }
+        }
+        EXPECT_EQ(read, c.blocksRead);
+        EXPECT_TRUE(messages_.empty()) << "the failures are expected";
+        EXPECT_EQ(device_->quiet, 0);
+        drive_->setResponder({});
+        drive_->clearCommands();
+        ReleaseDiscInfo();
+    }
 }
 
 TEST_F(CompleteTracks, OlderReplyWithoutLengthGivesFalse) {
