@@ -15,15 +15,17 @@ void CenterWindow(QWidget& window, const QWidget* parent) {
                              size));
 }
 
+void CenterOnProgramShow(QWidget& window, const QShowEvent& event) {
+    // Qt's own placement guesses the frame's size, which is wrong by tens of
+    // pixels where frames differ from its guess or there are none.
+    if (!event.spontaneous()) {
+        CenterWindow(window, window.parentWidget());
+    }
+}
+
 void CenteredDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // Qt's own placement guesses the frame's size, which is wrong by tens of
-    // pixels where frames differ from its guess or there are none. A show
-    // the window system reports (after a minimise) leaves the dialog where
-    // the user has it.
-    if (!event->spontaneous()) {
-        CenterWindow(*this, parentWidget());
-    }
+    CenterOnProgramShow(*this, *event);
 }
 
 }  // namespace kel::diag

@@ -13,6 +13,11 @@ namespace kel::diag {
 // frames are, or whether there is one.
 void CenterWindow(QWidget& window, const QWidget* parent);
 
+// Centres `window` on its parent for a show the program asked for, to be
+// called from a dialog's showEvent after its base class's. A show the window
+// system reports (after a minimise) leaves the window where the user has it.
+void CenterOnProgramShow(QWidget& window, const QShowEvent& event);
+
 // A dialog that centres itself on its owner each time the program shows it.
 class CenteredDialog : public QDialog {
     Q_OBJECT

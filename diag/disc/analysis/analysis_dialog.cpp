@@ -99,7 +99,7 @@ private:
 
 }  // namespace
 
-AnalysisDialog::AnalysisDialog(QWidget* parent) : QDialog(parent) {
+AnalysisDialog::AnalysisDialog(QWidget* parent) : CenteredDialog(parent) {
     setObjectName("ANALYSIS");
     setWindowTitle(tr("Results of Analysis"));
     RunAnalysis();

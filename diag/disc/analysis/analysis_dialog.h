@@ -4,18 +4,18 @@
 // main window, on its thread, with the busy flag set.
 #pragma once
 
-#include <QDialog>
 #include <QPoint>
 #include <functional>
 #include <string>
 #include <vector>
+#include "diag/services/centered_dialog.h"
 #include "diag/services/help_contexts.h"
 
 class QListWidget;
 
 namespace kel::diag {
 
-class AnalysisDialog : public QDialog {
+class AnalysisDialog : public CenteredDialog {
     Q_OBJECT
 public:
     explicit AnalysisDialog(QWidget* parent = nullptr);

@@ -12,7 +12,7 @@
 
 namespace kel::diag {
 
-TocDialog::TocDialog(QWidget* parent) : QDialog(parent), lines_(TocLines()) {
+TocDialog::TocDialog(QWidget* parent) : CenteredDialog(parent), lines_(TocLines()) {
     setObjectName("TABLEOFCONTENTS");
     setWindowTitle(tr("Table of Contents"));
     auto* layout = new QVBoxLayout(this);

@@ -3,16 +3,16 @@
 // window, on its thread, while no scan runs.
 #pragma once
 
-#include <QDialog>
 #include <string>
 #include <vector>
+#include "diag/services/centered_dialog.h"
 #include "diag/services/help_contexts.h"
 
 class QListWidget;
 
 namespace kel::diag {
 
-class TocDialog : public QDialog {
+class TocDialog : public CenteredDialog {
     Q_OBJECT
 public:
     explicit TocDialog(QWidget* parent = nullptr);

@@ -17,7 +17,7 @@ constexpr int kClipboardColumn = 28;
 }  // namespace
 
 VolumeInfoDialog::VolumeInfoDialog(const std::vector<std::string>& lines, QWidget* parent)
-    : QDialog(parent), lines_(lines) {
+    : CenteredDialog(parent), lines_(lines) {
     setObjectName("VOLUMEINFO");
     auto* layout = new QVBoxLayout(this);
     list_ = NewLineList(this, lines_);

@@ -2,16 +2,16 @@
 // a list with one tab stop, copied to the clipboard on request.
 #pragma once
 
-#include <QDialog>
 #include <string>
 #include <vector>
+#include "diag/services/centered_dialog.h"
 #include "diag/services/help_contexts.h"
 
 class QListWidget;
 
 namespace kel::diag {
 
-class VolumeInfoDialog : public QDialog {
+class VolumeInfoDialog : public CenteredDialog {
     Q_OBJECT
 public:
     VolumeInfoDialog(const std::vector<std::string>& lines, QWidget* parent = nullptr);

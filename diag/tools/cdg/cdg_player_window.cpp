@@ -43,7 +43,7 @@ void CdgDisplay::paintEvent(QPaintEvent* event) {
 
 CdgPlayerWindow::CdgPlayerWindow(QWidget* owner, CdgPlayback& playback, CdgDecoder& decoder,
                                  CdgRecordFile& records)
-    : QDialog(owner), playback_(playback), decoder_(decoder), records_(records) {
+    : CenteredDialog(owner), playback_(playback), decoder_(decoder), records_(records) {
     setWindowTitle(QString::fromStdString(CurrentMessageContext().caption));
     display_ = new CdgDisplay(decoder.screen(), this);
     text_ = new QLabel(this);
@@ -79,9 +79,6 @@ void CdgPlayerWindow::LayoutCdgWindow() {
     column->addLayout(buttons);
     column->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
-    if (QWidget* owner = parentWidget()) {
-        move(owner->geometry().center() - rect().center());
-    }
 }
 
 void CdgPlayerWindow::DecodeBuffer(int index) {

@@ -3,11 +3,11 @@
 // buttons. It decodes each buffer's subcode once the buffer has played.
 #pragma once
 
-#include <QDialog>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 
+#include "diag/services/centered_dialog.h"
 #include "diag/tools/cdg/cdg_screen.h"
 
 class QLabel;
@@ -35,7 +35,7 @@ private:
     const CdgScreen& screen_;
 };
 
-class CdgPlayerWindow : public QDialog {
+class CdgPlayerWindow : public CenteredDialog {
     Q_OBJECT
 
 public:

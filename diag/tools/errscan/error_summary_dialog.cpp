@@ -28,7 +28,7 @@ constexpr int kIconSize = 32;
 }  // namespace
 
 ErrorSummaryDialog::ErrorSummaryDialog(QWidget* owner, ScanState& state, ErrorHistory& history)
-    : QDialog(owner), state_(state), history_(history) {
+    : CenteredDialog(owner), state_(state), history_(history) {
     setObjectName("errorSummary");
     setWindowTitle(tr("Error Summary"));
     auto* layout = new QVBoxLayout(this);

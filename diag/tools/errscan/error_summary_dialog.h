@@ -3,8 +3,7 @@
 // responsive (Stop asks it to end), and its end brings the verdict.
 #pragma once
 
-#include <QDialog>
-
+#include "diag/services/centered_dialog.h"
 #include "diag/tools/errscan/error_history.h"
 #include "diag/tools/errscan/error_scan.h"
 
@@ -16,7 +15,7 @@ class QThread;
 
 namespace kel::diag {
 
-class ErrorSummaryDialog : public QDialog {
+class ErrorSummaryDialog : public CenteredDialog {
     Q_OBJECT
 
 public:

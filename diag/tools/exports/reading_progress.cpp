@@ -2,21 +2,21 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "diag/device/device_access.h"
+#include "diag/services/centered_dialog.h"
 #include "diag/services/message_context.h"
 #include "diag/services/messages.h"
 
 namespace kel::diag {
 
-class ReadingProgressDialog : public QDialog {
+class ReadingProgressDialog : public CenteredDialog {
 public:
     ReadingProgressDialog(std::int32_t first, std::int32_t end)
-        : QDialog(CurrentMessageContext().owner) {
+        : CenteredDialog(CurrentMessageContext().owner) {
         setObjectName("readingProgress");
         setWindowTitle(QString::fromStdString(LoadResString(193)));
         auto* layout = new QVBoxLayout(this);

@@ -63,7 +63,7 @@ private:
 }  // namespace
 
 HardwareInfoDialog::HardwareInfoDialog(QWidget* parent, std::vector<std::string> lines)
-    : QDialog(parent), lines_(std::move(lines)) {
+    : CenteredDialog(parent), lines_(std::move(lines)) {
     setObjectName("HARDWAREINFO");
     setWindowTitle(tr("CD-ROM Hardware Information"));
     auto* layout = new QVBoxLayout(this);

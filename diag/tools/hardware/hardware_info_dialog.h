@@ -2,10 +2,10 @@
 // drive's hardware information list, which can be copied to the clipboard.
 #pragma once
 
-#include <QDialog>
 #include <functional>
 #include <string>
 #include <vector>
+#include "diag/services/centered_dialog.h"
 #include "diag/services/help_contexts.h"
 
 class QListWidget;
@@ -14,7 +14,7 @@ namespace kel::diag {
 
 class CdDevice;
 
-class HardwareInfoDialog : public QDialog {
+class HardwareInfoDialog : public CenteredDialog {
     Q_OBJECT
 public:
     HardwareInfoDialog(QWidget* parent, std::vector<std::string> lines);

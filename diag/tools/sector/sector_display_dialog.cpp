@@ -81,7 +81,10 @@ std::size_t userDataStart(const TrackInfo* track) {
 }  // namespace
 
 SectorDisplayDialog::SectorDisplayDialog(QWidget* owner, const SectorDisplaySetup& setup)
-    : QDialog(owner), current_(setup.current), buffer_(setup.buffer), cddaReads_(setup.cddaReads) {
+    : CenteredDialog(owner),
+      current_(setup.current),
+      buffer_(setup.buffer),
+      cddaReads_(setup.cddaReads) {
     setObjectName("SectorDisplay");
     setWindowTitle(tr("Sector Display"));
     const TrackList& tracks = Tracks();

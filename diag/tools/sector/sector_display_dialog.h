@@ -3,11 +3,12 @@
 // lines. Its width stays fixed; its height is the user's.
 #pragma once
 
-#include <QDialog>
 #include <QFont>
 #include <QTimer>
 #include <cstdint>
 #include <span>
+
+#include "diag/services/centered_dialog.h"
 
 class QCheckBox;
 class QLabel;
@@ -31,7 +32,7 @@ struct SectorDisplaySetup {
     bool cddaReads = false;
 };
 
-class SectorDisplayDialog : public QDialog {
+class SectorDisplayDialog : public CenteredDialog {
     Q_OBJECT
 
 public:

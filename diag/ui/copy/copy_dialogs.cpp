@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QProgressDialog>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <algorithm>
 #include <limits>
@@ -18,6 +19,19 @@ namespace {
 
 constexpr int kProgressSteps = 1000;
 
+// The toolkit's progress window, opened centred on the copy's window as the
+// program's own dialogs are.
+class CopyProgressDialog : public QProgressDialog {
+public:
+    using QProgressDialog::QProgressDialog;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QProgressDialog::showEvent(event);
+        CenterOnProgramShow(*this, *event);
+    }
+};
+
 }  // namespace
 
 DialogQuestions::DialogQuestions(QWidget* owner, CdDevice& device) : device_(device) {
@@ -25,8 +39,9 @@ DialogQuestions::DialogQuestions(QWidget* owner, CdDevice& device) : device_(dev
     if (QApplication::instance() == nullptr) {
         return;
     }
-    progress_ = std::make_unique<QProgressDialog>(QString::fromStdString(LoadResString(10004)),
-                                                  QObject::tr("Cancel"), 0, kProgressSteps, owner);
+    progress_ =
+        std::make_unique<CopyProgressDialog>(QString::fromStdString(LoadResString(10004)),
+                                             QObject::tr("Cancel"), 0, kProgressSteps, owner);
     progress_->setObjectName("copyProgress");
     progress_->setWindowModality(Qt::WindowModal);
     progress_->setMinimumDuration(0);
@@ -63,7 +78,7 @@ bool DialogQuestions::progress(std::uint64_t done, std::uint64_t total) {
 }
 
 TrackImageDialog::TrackImageDialog(QWidget* owner, const TrackInfo& track)
-    : QDialog(owner), audio_(!IsDataTrack(track)) {
+    : CenteredDialog(owner), audio_(!IsDataTrack(track)) {
     setObjectName("trackImage");
     setWindowTitle(QString::fromStdString(LoadResString(40036)));
     auto* form = new QFormLayout(this);

@@ -3,11 +3,11 @@
 // image.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 
 #include "diag/device/cd_device.h"
 #include "diag/model/track_info.h"
+#include "diag/services/centered_dialog.h"
 #include "diag/ui/copy/copy_questions.h"
 #include "diag/ui/copy/track_image.h"
 
@@ -35,7 +35,7 @@ private:
 
 // The block range and the sector form of an image of `track`, first the
 // whole track in cooked form.
-class TrackImageDialog : public QDialog {
+class TrackImageDialog : public CenteredDialog {
     Q_OBJECT
 public:
     TrackImageDialog(QWidget* owner, const TrackInfo& track);

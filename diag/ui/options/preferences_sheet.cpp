@@ -32,7 +32,7 @@ std::int32_t storedThreshold(const RegistryKey& key, const char* name) {
 
 }  // namespace
 
-PreferencesSheet::PreferencesSheet(QWidget* owner, OptionsBlock& copy) : QDialog(owner) {
+PreferencesSheet::PreferencesSheet(QWidget* owner, OptionsBlock& copy) : CenteredDialog(owner) {
     setObjectName("UserPreferences");
     // The caption and the three page titles in one text.
     QStringList titles = QString::fromStdString(LoadResString(194)).split(';');

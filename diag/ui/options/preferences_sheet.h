@@ -2,9 +2,9 @@
 // block on three pages and applies it only when confirmed with OK.
 #pragma once
 
-#include <QDialog>
 #include <vector>
 
+#include "diag/services/centered_dialog.h"
 #include "diag/state/options.h"
 
 class QTabWidget;
@@ -13,7 +13,7 @@ namespace kel::diag {
 
 class PreferencesPage;
 
-class PreferencesSheet : public QDialog {
+class PreferencesSheet : public CenteredDialog {
     Q_OBJECT
 public:
     // `copy` is edited in place; the caller applies it after Accepted.

@@ -20,7 +20,7 @@ CdDevice* deviceOf(const QListWidgetItem* item) {
 
 }  // namespace
 
-SelectDriveDialog::SelectDriveDialog(QWidget* owner) : QDialog(owner) {
+SelectDriveDialog::SelectDriveDialog(QWidget* owner) : CenteredDialog(owner) {
     setObjectName("SelectDrive");
     setWindowTitle(tr("Select CD-ROM Drive"));
     auto* layout = new QVBoxLayout(this);

@@ -3,13 +3,13 @@
 // "driveList" and the buttons "ok" and "cancel", for tests.
 #pragma once
 
-#include <QDialog>
+#include "diag/services/centered_dialog.h"
 
 class QListWidget;
 
 namespace kel::diag {
 
-class SelectDriveDialog : public QDialog {
+class SelectDriveDialog : public CenteredDialog {
     Q_OBJECT
 public:
     explicit SelectDriveDialog(QWidget* owner);

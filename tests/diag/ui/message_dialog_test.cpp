@@ -1,16 +1,33 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <tuple>
 
+#include "diag/disc/analysis/analysis_dialog.h"
+#include "diag/disc/scan/toc_dialog.h"
+#include "diag/fs/volinfo/volume_info_dialog.h"
 #include "diag/services/debug_log.h"
 #include "diag/services/messages.h"
 #include "diag/services/tracked_alloc.h"
+#include "diag/tools/cdg/cdg_decoder.h"
+#include "diag/tools/cdg/cdg_playback.h"
+#include "diag/tools/cdg/cdg_player_window.h"
+#include "diag/tools/cdg/cdg_record_file.h"
+#include "diag/tools/errscan/error_summary_dialog.h"
+#include "diag/tools/exports/reading_progress.h"
+#include "diag/tools/hardware/hardware_info_dialog.h"
+#include "diag/tools/sector/sector_display_dialog.h"
+#include "diag/ui/copy/copy_dialogs.h"
+#include "diag/ui/options/preferences_sheet.h"
+#include "diag/ui/options/select_drive_dialog.h"
 #include "qt_app.h"
+#include "tests/diag/support/memory_device.h"
 #include "tests/support/temp_folder.h"
 
 namespace kel::diag {
@@ -189,30 +206,113 @@ TEST_F(MessageDialogTest, ShowMessageToUsesItsOwnerAndShorterLimit) {
     EXPECT_EQ(text.size(), static_cast<qsizetype>(kMaxOwnedMessageText));
 }
 
-// Whether the owner is the main window of the context or a control inside a
-// dialog, the message opens with its centre on the owner's window, where the
-// toolkit's own placement is tens of pixels off when it can't measure frames.
-TEST_F(MessageDialogTest, AMessageOpensCentredOnItsOwnersWindow) {
+// Shows `dialog` as the program opens it and gives where it opened.
+QRect placedWhenShown(QWidget& dialog) {
+    dialog.show();
+    const QRect placed = dialog.geometry();
+    dialog.close();
+    return placed;
+}
+
+// Where the shown top-level window named `name` is, empty when none is shown.
+QRect shownWindowPlace(const char* name) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name && widget->isVisible()) {
+            return widget->geometry();
+        }
+    }
+    return {};
+}
+
+// Messages, whether owned by the main window of the context or by a control
+// inside a dialog, and the program's dialogs open with their centre on the
+// owner's window, where the toolkit's own placement is tens of pixels off
+// when it can't measure frames.
+TEST_F(MessageDialogTest, DialogsOpenCentredOnTheirOwnersWindow) {
     QWidget window;
     window.setGeometry(130, 90, 701, 433);
     auto* control = new QWidget(&window);
     control->setGeometry(5, 5, 40, 20);
     window.show();
-    const std::pair<const char*, std::function<int()>> shows[] = {
-        {"context owner",
-         [&window] {
-             SetMessageContext(&window, "Quillon");
-             return ShowMessage(MessageArg(253, 0x0101));
-         }},
-        {"control as owner", [control] { return ShowMessageTo(control, MessageArg(102)); }},
-    };
-    for (const auto& [how, show] : shows) {
+    SetMessageContext(&window, "Quillon");
+    const auto message = [](const std::function<int()>& show) {
         QRect placed;
         whenDialogShown([&placed](MessageDialogWindow* dialog) {
             placed = dialog->geometry();
             dialog->close();
         });
         show();
+        return placed;
+    };
+    OptionsBlock options;
+    ScanState scan;
+    ErrorHistory history;
+    std::array<std::uint8_t, kSectorBufferBytes> sector{};
+    testing::MemoryDevice device;
+    const kel::test::TempFolder folder;
+    const std::pair<const char*, std::function<QRect()>> shows[] = {
+        {"context owner",
+         [&] { return message([] { return ShowMessage(MessageArg(253, 0x0101)); }); }},
+        {"control as owner",
+         [&] { return message([control] { return ShowMessageTo(control, MessageArg(102)); }); }},
+        {"select drive",
+         [&] { return placedWhenShown(*std::make_unique<SelectDriveDialog>(&window)); }},
+        {"preferences",
+         [&] { return placedWhenShown(*std::make_unique<PreferencesSheet>(&window, options)); }},
+        {"table of contents",
+         [&] { return placedWhenShown(*std::make_unique<TocDialog>(&window)); }},
+        {"analysis", [&] { return placedWhenShown(*std::make_unique<AnalysisDialog>(&window)); }},
+        {"volume information",
+         [&] {
+             return placedWhenShown(*std::make_unique<VolumeInfoDialog>(
+                 std::vector<std::string>{"Volume\tDISC"}, &window));
+         }},
+        {"hardware information",
+         [&] {
+             return placedWhenShown(*std::make_unique<HardwareInfoDialog>(
+                 &window, std::vector<std::string>{"Device name\tDRIVE"}));
+         }},
+        {"error summary",
+         [&] {
+             return placedWhenShown(*std::make_unique<ErrorSummaryDialog>(&window, scan, history));
+         }},
+        {"sector display",
+         [&] {
+             return placedWhenShown(*std::make_unique<SectorDisplayDialog>(
+                 &window,
+                 SectorDisplaySetup{
+                     .buffer = sector, .font = QFont(), .lineHeight = 14, .cddaReads = false}));
+         }},
+        {"track image",
+         [&] {
+             return placedWhenShown(*std::make_unique<TrackImageDialog>(&window, TrackInfo{}));
+         }},
+        {"CD+G player",
+         [&] {
+             CdgPlayback playback(device, 0, 0, nullptr, 0);
+             CdgDecoder decoder({});
+             std::string path;
+             const std::unique_ptr<CdgRecordFile> records =
+                 CdgRecordFile::Create(folder.path().string(), path);
+             return placedWhenShown(
+                 *std::make_unique<CdgPlayerWindow>(&window, playback, decoder, *records));
+         }},
+        {"reading",
+         [] {
+             const ReadingProgress reading(0, 100);
+             return shownWindowPlace("readingProgress");
+         }},
+        {"copy progress",
+         [&] {
+             DialogQuestions questions(&window, device);
+             questions.progress(0, 2);
+             questions.progress(1, 2);
+             return shownWindowPlace("copyProgress");
+         }},
+    };
+    for (const auto& [how, show] : shows) {
+        const QRect placed = show();
+        ASSERT_FALSE(placed.isEmpty()) << how;
         EXPECT_LE(std::abs(placed.center().x() - window.geometry().center().x()), 1) << how;
         EXPECT_LE(std::abs(placed.center().y() - window.geometry().center().y()), 1) << how;
     }
