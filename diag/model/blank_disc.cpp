@@ -3,6 +3,7 @@
 #include "diag/model/disc_info.h"
 #include "diag/model/file_tree.h"
 #include "diag/model/track_list.h"
+#include "diag/services/counted_text.h"
 #include "diag/services/messages.h"
 #include "diag/state/pane_hooks.h"
 
@@ -30,7 +31,8 @@ void MakeBlankDisc(std::int32_t freeBlocks) {
     // A blank disc has no file system, so the tree pane shows it by a node
     // of its own.
     const FormatArg args[] = {freeBlocks};
-    const std::string name = FormatText(LoadResString(227), args, kMaxNodeName);
+    const std::string name = FormatText(
+        LoadResString(CountedTextId(227, {10062}, Counted(freeBlocks))), args, kMaxNodeName);
     FileNode* node = NewFileNode(name, false, __FILE__, __LINE__);
     if (!node) {
         return;

@@ -4,6 +4,7 @@
 
 #include "diag/fs/readers.h"
 #include "diag/model/track_list.h"
+#include "diag/services/counted_text.h"
 #include "diag/services/messages.h"
 #include "diag/state/pane_hooks.h"
 
@@ -44,8 +45,10 @@ void AddLeadOutNode(TrackInfo& track) {
 }
 
 void AddUnknownDataNode(TrackInfo& track) {
-    const FormatArg args[] = {std::int64_t{track.end} - track.start};
-    hangNode(track, FormatText(LoadResString(160), args, kMaxNodeName));
+    const std::int64_t blocks = std::int64_t{track.end} - track.start;
+    const FormatArg args[] = {blocks};
+    hangNode(track, FormatText(LoadResString(CountedTextId(160, {10060}, Counted(blocks))), args,
+                               kMaxNodeName));
 }
 
 }  // namespace kel::diag

@@ -4,6 +4,7 @@
 
 #include "diag/device/device_access.h"
 #include "diag/fs/readers.h"
+#include "diag/services/counted_text.h"
 #include "diag/services/debug_log.h"
 #include "diag/services/messages.h"
 #include "diag/state/pane_hooks.h"
@@ -53,7 +54,8 @@ bool IdentifyOtherTrack(TrackInfo& track) {
     const bool lastTrack = track.next == nullptr || track.next->track == kLeadOutTrack;
     const std::int32_t length = lastTrack ? 0 : track.next->start - track.start;
     const FormatArg args[] = {length};
-    const std::string name = FormatText(LoadResString(207), args, kMaxTrackName);
+    const std::string name = FormatText(LoadResString(CountedTextId(207, {10061}, Counted(length))),
+                                        args, kMaxTrackName);
     FileNode* node = NewFileNode(name, false, __FILE__, __LINE__);
     if (node == nullptr) {
         return false;

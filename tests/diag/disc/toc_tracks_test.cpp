@@ -8,20 +8,28 @@ namespace {
 
 using TocTracks = TrackListTest;
 
+// The blank disc's node counts its free blocks, one of them in the singular.
 TEST_F(TocTracks, LeadOutAloneIsABlankDiscWithoutAFullTocRead) {
     useMmc();
-    reply(toc0({{kData, 0xAA, 359849}}));
-    ASSERT_TRUE(ReadTocTracks(buffer_));
-    EXPECT_EQ(commands().size(), 1u) << "no full TOC for a blank disc";
-    const auto list = records();
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0]->track, 1);
-    EXPECT_EQ(list[0]->end, 359849);
-    EXPECT_EQ(list[0]->flags, track_flags::kBlank | track_flags::kOpen);
-    ASSERT_NE(list[0]->root, nullptr);
-    EXPECT_STREQ(list[0]->root->name, "Blank disc (359849 free blocks)");
-    EXPECT_EQ(list[0]->root->track, list[0]);
-    EXPECT_TRUE(IsDirectory(*list[0]->root));
+    const std::pair<std::int32_t, const char*> discs[] = {
+        {359849, "Blank disc (359849 free blocks)"},
+        {1, "Blank disc (1 free block)"},
+        {2, "Blank disc (2 free blocks)"}};
+    for (const auto& [free, name] : discs) {
+        const std::size_t sent = commands().size();
+        reply(toc0({{kData, 0xAA, free}}));
+        ASSERT_TRUE(ReadTocTracks(buffer_)) << name;
+        EXPECT_EQ(commands().size(), sent + 1) << "no full TOC for a blank disc";
+        const auto list = records();
+        ASSERT_EQ(list.size(), 1u) << name;
+        EXPECT_EQ(list[0]->track, 1);
+        EXPECT_EQ(list[0]->end, free);
+        EXPECT_EQ(list[0]->flags, track_flags::kBlank | track_flags::kOpen);
+        ASSERT_NE(list[0]->root, nullptr);
+        EXPECT_STREQ(list[0]->root->name, name);
+        EXPECT_EQ(list[0]->root->track, list[0]);
+        EXPECT_TRUE(IsDirectory(*list[0]->root));
+    }
 }
 
 TEST_F(TocTracks, LeadOutLeftOutOfTheLengthIsStillTaken) {

@@ -19,12 +19,12 @@ namespace {
 // The calls that take an id, and which arguments may hold it. The drive
 // objects report through show(id, ...) and show(profile, id, ...); a line
 // or status text that counts through AddCountLine(id, {ids of its other
-// texts}, ...) or StatusCountText(id, {...}, ...).
+// texts}, ...), StatusCountText(id, {...}, ...) or CountedTextId(id, {...}, ...).
 const std::map<std::string, std::vector<std::size_t>> kIdCalls = {
-    {"ShowMessage", {0}},      {"ShowMessageTo", {1}},     {"LoadResString", {0}},
-    {"LoadFilterString", {0}}, {"ShowGuide", {0}},         {"MessageArg", {0}},
-    {"StatusText", {0}},       {"AddAnalysisLine", {0}},   {"show", {0, 1}},
-    {"AddCountLine", {1, 0}},  {"StatusCountText", {1, 0}}};
+    {"ShowMessage", {0}},      {"ShowMessageTo", {1}},      {"LoadResString", {0}},
+    {"LoadFilterString", {0}}, {"ShowGuide", {0}},          {"MessageArg", {0}},
+    {"StatusText", {0}},       {"AddAnalysisLine", {0}},    {"show", {0, 1}},
+    {"AddCountLine", {1, 0}},  {"StatusCountText", {1, 0}}, {"CountedTextId", {1, 0}}};
 
 // The arguments of the call whose "(" is at `open`, split at top-level commas.
 std::vector<std::string> arguments(const std::string& text, std::size_t open) {
@@ -107,6 +107,7 @@ TEST(UsedStringIds, EveryIdTheCodeUsesIsInTheTable) {
     EXPECT_TRUE(ids.count(111) && ids.count(902) && ids.count(903));
     EXPECT_TRUE(ids.count(15027) && ids.count(10037) && ids.count(10039));
     EXPECT_TRUE(ids.count(124) && ids.count(10044) && ids.count(10046));
+    EXPECT_TRUE(ids.count(227) && ids.count(10062));
 }
 
 // The help file the build puts beside the programs, named and read as the

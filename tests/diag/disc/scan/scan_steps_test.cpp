@@ -239,22 +239,26 @@ TEST_F(PlaceholderNodeTest, NodesNameTheirTracksAndReachTheTreePane) {
     // 1 minute, 5 seconds and 10 frames up to the next track.
     TrackInfo* audio = add(1, kAudio, 150, 5035);
     TrackInfo* unknown = add(2, kData, 150 + 4500 + 5 * 75 + 10, 5335);
+    TrackInfo* oneBlock = add(3, kData, 5335, 5336);
     TrackInfo* leadOut = add(0xAA, kData, 20000);
 
     AddAudioNode(*audio);
     AddUnknownDataNode(*unknown);
+    AddUnknownDataNode(*oneBlock);
     AddLeadOutNode(*leadOut);
 
     ASSERT_NE(audio->root, nullptr);
     EXPECT_STREQ(audio->root->name, "Audio 1.05");
     EXPECT_STREQ(unknown->root->name, "Unknown data track, 300 blocks");
+    EXPECT_STREQ(oneBlock->root->name, "Unknown data track, 1 block");
     EXPECT_STREQ(leadOut->root->name, "Lead Out at 20000");
-    for (TrackInfo* track : {audio, unknown, leadOut}) {
+    for (TrackInfo* track : {audio, unknown, oneBlock, leadOut}) {
         EXPECT_EQ(track->root->track, track);
         EXPECT_EQ(track->root->startBlock, 0) << "the tree pane shows start block 0";
         EXPECT_EQ(track->root->flags, 0);
     }
-    EXPECT_EQ(inserted_, (std::vector<FileNode*>{audio->root, unknown->root, leadOut->root}));
+    EXPECT_EQ(inserted_,
+              (std::vector<FileNode*>{audio->root, unknown->root, oneBlock->root, leadOut->root}));
 }
 
 TEST_F(PlaceholderNodeTest, LastAudioTrackHasNoLengthAndAnExistingRootStays) {

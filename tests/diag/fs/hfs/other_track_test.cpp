@@ -34,8 +34,22 @@ TEST_F(OtherTrack, SamplerTrackGetsANamedRoot) {
     EXPECT_EQ(device_.quiet, 0);
 }
 
-TEST_F(OtherTrack, LastTrackIsNamedWithNoBlocks) {
+// The name counts the blocks up to the next track, one of them in the
+// singular; the last track's name has none.
+TEST_F(OtherTrack, TheNameCountsTheBlocksUpToTheNextTrack) {
     Disc("CopyrightRoland");
+    TrackInfo next;
+    next.start = 2001;
+    track_.start = 2000;
+    track_.next = &next;
+    ASSERT_TRUE(IdentifyOtherTrack(track_));
+    EXPECT_STREQ(track_.root->name, "Roland sampler track, 1 block");
+    FreeFileTree(track_.root);
+    track_.root = nullptr;
+    inserted_.clear();
+
+    track_.start = 0;
+    track_.next = nullptr;
     ASSERT_TRUE(IdentifyOtherTrack(track_));
     EXPECT_STREQ(track_.root->name, "Roland sampler track, 0 blocks");
     FreeFileTree(track_.root);
