@@ -7,6 +7,9 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <algorithm>
 
 namespace kel::diag {
 namespace {
@@ -100,6 +103,14 @@ QListWidget* NewLineList(QWidget* dialog, const std::vector<std::string>& lines)
         list->addItem(QString::fromStdString(line));
     }
     return list;
+}
+
+void FitListToItsLines(QListWidget& list) {
+    const QScreen* screen = list.screen();
+    const int most = screen != nullptr ? screen->availableGeometry().width() * 3 / 4 : 1024;
+    const int lines = list.sizeHintForColumn(0);
+    const int frame = 2 * list.frameWidth() + list.verticalScrollBar()->sizeHint().width();
+    list.setMinimumWidth(std::min(lines + frame, most));
 }
 
 QDialogButtonBox* NewListButtons(QDialog* dialog, const std::function<void()>& help,

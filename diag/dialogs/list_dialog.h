@@ -57,6 +57,12 @@ private:
 // The dialog's list, named "list", with one item per line.
 QListWidget* NewLineList(QWidget* dialog, const std::vector<std::string>& lines);
 
+// Widens the list (and so its dialog) to show its longest line whole, as far
+// as a part of the screen allows: a tabbed table whose columns sit behind a
+// horizontal scroll bar hides what the user opened it for. Called once the
+// list's delegate is set, which measures the lines.
+void FitListToItsLines(QListWidget& list);
+
 // OK (accepts the dialog), Help and Copy, named "ok", "help" and "copy".
 // Without a `help` action the dialog has no Help button.
 QDialogButtonBox* NewListButtons(QDialog* dialog, const std::function<void()>& help,

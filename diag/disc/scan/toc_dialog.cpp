@@ -18,6 +18,7 @@ TocDialog::TocDialog(QWidget* parent) : CenteredDialog(parent), lines_(TocLines(
     auto* layout = new QVBoxLayout(this);
     list_ = NewLineList(this, lines_);
     list_->setItemDelegate(new TabStopDelegate(ListTabStops::At({63, 115, 185, 245}), 0, list_));
+    FitListToItsLines(*list_);
     layout->addWidget(list_);
     layout->addWidget(NewListButtons(
         this, [this] { emit helpRequested(kHelpContext); },

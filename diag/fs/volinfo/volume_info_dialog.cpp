@@ -24,6 +24,7 @@ VolumeInfoDialog::VolumeInfoDialog(const std::vector<std::string>& lines, QWidge
     // One tab stop of 100 dialog units: the values line up in one column
     // whatever the label's length.
     list_->setItemDelegate(new TabStopDelegate(ListTabStops::Every(100), 2, list_));
+    FitListToItsLines(*list_);
     layout->addWidget(list_);
     layout->addWidget(NewListButtons(
         this, [this] { emit helpRequested(kHelpContext); },

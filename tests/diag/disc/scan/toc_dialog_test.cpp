@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include "diag/disc/scan/toc_dialog.h"
@@ -106,6 +107,9 @@ TEST_F(TocTest, DialogListsTheLinesAndCopiesThem) {
     EXPECT_EQ(help.at(1).at(0).toInt(), 2);
 
     dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0)
+        << "every column shows without scrolling sideways";
     dialog.findChild<QPushButton*>("ok")->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());
