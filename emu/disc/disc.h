@@ -18,6 +18,8 @@ namespace kel::emu {
 
 inline constexpr std::int32_t kPregapFrames = 150;  // LBA 0 is MSF 00:02:00
 inline constexpr std::size_t kRawSectorSize = 2352;
+// The user data of a mode 1 sector, all that a 2048-byte block read returns.
+inline constexpr std::size_t kMode1UserSize = 2048;
 // The largest lead-out whose MSF (LBA + 150) still fits in 99:59:74: an image
 // beyond it cannot be a CD, and MSF arithmetic stays within two digits.
 inline constexpr std::int32_t kMaxLeadOut = 100 * 60 * 75 - kPregapFrames;

@@ -19,7 +19,6 @@ constexpr std::size_t kSubheader = 16;  // mode 2: subheader at 16..23
 constexpr std::uint8_t kSubmodeForm2 = 0x20;
 constexpr std::size_t kForm1CheckFields = 2072;  // EDC, then P and Q parity, to the end
 constexpr std::size_t kForm2Edc = 2348;
-constexpr std::size_t kUserSize = 2048;
 constexpr std::size_t kMode1UserOffset = 16;  // after sync and header
 // The longest run read straight into place: two pieces a sector stay far
 // below the system's limit on pieces in one read.
@@ -227,7 +226,7 @@ std::optional<std::string> SectorReader::readRawRun(std::int32_t lba, std::int32
 bool SectorReader::readMode1UserRun(std::int32_t lba, std::int32_t count,
                                     std::span<std::uint8_t> out) {
     const Track* track = impl_->disc.trackAt(lba);
-    const auto bytes = static_cast<std::size_t>(count) * kUserSize;
+    const auto bytes = static_cast<std::size_t>(count) * kMode1UserSize;
     if (track == nullptr || track->format != SectorFormat::Mode1 || track->byteSwapped ||
         count <= 0 || count > kMostUserRun || lba < track->storedFrom ||
         count > track->storedTo - lba || out.size() < bytes ||
@@ -246,15 +245,16 @@ bool SectorReader::readMode1UserRun(std::int32_t lba, std::int32_t count,
     }
     // Sync, header, EDC and parity go to one scratch field, the user data
     // straight to its place: one read, and no copy of it afterwards.
-    std::array<std::uint8_t, kRawSectorSize - kUserSize> scratch;
+    std::array<std::uint8_t, kRawSectorSize - kMode1UserSize> scratch;
     std::array<iovec, 2 * kMostUserRun + 1> pieces;
     std::size_t used = 0;
     for (std::int32_t k = 0; k < count; ++k) {
-        const std::size_t before = k == 0 ? kMode1UserOffset : kRawSectorSize - kUserSize;
+        const std::size_t before = k == 0 ? kMode1UserOffset : kRawSectorSize - kMode1UserSize;
         pieces[used++] = {scratch.data(), before};
-        pieces[used++] = {out.data() + static_cast<std::size_t>(k) * kUserSize, kUserSize};
+        pieces[used++] = {out.data() + static_cast<std::size_t>(k) * kMode1UserSize,
+                          kMode1UserSize};
     }
-    pieces[used++] = {scratch.data(), kRawSectorSize - kUserSize - kMode1UserOffset};
+    pieces[used++] = {scratch.data(), kRawSectorSize - kMode1UserSize - kMode1UserOffset};
     const auto whole = static_cast<ssize_t>(static_cast<std::size_t>(count) * kRawSectorSize);
     ssize_t got = 0;
     do {

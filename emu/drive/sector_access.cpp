@@ -17,8 +17,6 @@ namespace {
 // the slow spot.
 constexpr std::int64_t kMarginalReadMs = 25;
 
-constexpr std::size_t kMode1UserSize = 2048;
-
 // Sectors read together in one go when nothing is wrong with them.
 constexpr std::int64_t kRunSectors = 64;
 
