@@ -14,6 +14,7 @@
 #include "diag/device/device_access.h"
 #include "diag/fs/readers.h"
 #include "diag/fs/udf/udf_reader.h"
+#include "diag/fs/udf/udf_state.h"
 #include "diag/services/debug_log.h"
 #include "diag/services/messages.h"
 #include "diag/state/options.h"
@@ -48,6 +49,10 @@ protected:
     }
     ~UdfFixture() override {
         FreeFileTree(track_.root);
+        // The reader keeps its state between reads, the track it read
+        // included: a test after this one must not meet this volume's
+        // choices (a second pass that ignores checksums) or its gone track.
+        udf::State() = udf::ReaderState{};
         SetCurrentDevice(nullptr);
         SetMessageResponder({});
         SetDebugLogPath({});
